@@ -1,0 +1,40 @@
+// Console set-up and restore, cursor, colours, clearing and click reading.
+#ifndef WIN32_API_H
+#define WIN32_API_H
+
+#include "platform/console_api.h"
+
+const int COL = 93;  // last console column
+const int ROW = 24;  // last console row
+
+// One console state for the whole program.
+extern HANDLE hOut;
+extern HANDLE hIn;
+extern INPUT_RECORD inRec;
+extern DWORD cNumRead;
+extern CONSOLE_SCREEN_BUFFER_INFO csbiInfo;
+extern WORD OldColorAttrs;
+extern DWORD OldMode;
+extern CONSOLE_FONT_INFOEX OldFont;
+
+struct ClickCoord {
+    COORD pressCoord;
+    COORD releaseCoord;
+};
+
+void initialize();
+void consoleSize();
+void mode();
+void font();
+void hide_cursor();
+void go_to_x_y(int x, int y);
+void cls();
+void text_blue();
+void text_red();
+[[noreturn]] void reset();
+
+COORD press();
+COORD release();
+ClickCoord have_a_click();
+
+#endif

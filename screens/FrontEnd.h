@@ -1,0 +1,56 @@
+// Field validators and converters, message panels and file guards.
+#ifndef FRONTEND_H
+#define FRONTEND_H
+
+#include <cstdint>
+#include <string>
+
+#include "store/Class.h"
+
+// Validators and converters of typed fields.
+bool is_id(std::string text);
+bool is_num(std::string text);
+bool is_money(std::string text);
+bool is_date(std::string text);
+int change_id(std::string text);
+int64_t change_num(std::string text);
+double change_money(std::string text);
+int change_date(std::string text);
+
+// Message panels: each prints its text at the cursor and ends the line.
+void window_show_nofind();
+void window_sucess_add();
+void window_failed_add();
+void window_failed_activation();
+void window_sucess_activation();
+void window_failed_setpassword();
+void window_sucess_setpassword();
+void window_please_activation();
+void window_please_setpassword();
+void window_sucess_changepassword();
+void window_failed_frozen();
+void window_sucess_frozen();
+void window_failed_unfrozen();
+void window_sucess_unfrozen();
+void window_failed_reissue();
+void window_sucess_reissue();
+void window_please_unfrozen();
+void window_scrap_card();
+void window_failed_in();
+void window_sucess_in();
+void window_failed_out();
+void window_sucess_out();
+void window_statistics_indoor();
+void window_running_low();
+void window_failed_transaction();
+void window_sucess_transaction();
+void window_show_find(Node* node);
+void window_sucess_import(int count);
+void window_failed_import(int count);
+void window_show_num(int num);
+
+// File guards: true when the file exists and is accessible.
+bool window_import_student();
+bool window_import_save();
+
+#endif
