@@ -1,0 +1,145 @@
+#include "screens/scene_framework.h"
+
+#include <iostream>
+
+#include "screens/FrontEnd.h"
+#include "store/DRAVO.h"
+
+namespace scene {
+
+const char* const kClose = "退出";
+const char* const kBack = "返回";
+const char* const kConfirm = "确认";
+
+Button make_close() { return Button(83, 1, kClose); }
+Button make_back() { return Button(2, 1, kBack); }
+
+void print_at(int x, int y, const std::string& text) {
+    go_to_x_y(x, y);
+    std::cout << text << std::flush;
+}
+
+void redraw(const Layout& layout) {
+    cls();
+    if (layout.title) print_at(34, 3, "欢迎使用Nelk校园卡管理系统");
+    if (!layout.caption.empty()) print_at(5, 5, layout.caption);
+    if (layout.texts) layout.texts();
+    for (const Textbox* box : layout.boxes) box->print();
+    for (const Button* button : layout.buttons) button->print();
+}
+
+Choice open(const Button& button, std::function<void()> scene) {
+    return Choice{&button, std::move(scene), false};
+}
+
+Choice leave(const Button& button, std::function<void()> action) {
+    return Choice{&button, std::move(action), true};
+}
+
+Choice exit_confirmation(const Button& close) { return open(close, scene_sign_out); }
+
+void menu_scene(const Layout& layout, const std::vector<Choice>& choices) {
+    for (;;) {
+        redraw(layout);
+        const Choice* hit = nullptr;
+        while (hit == nullptr) {
+            click_position = have_a_click();
+            for (const Choice& choice : choices) {
+                if (choice.button->click_on_button(click_position)) {
+                    hit = &choice;
+                    break;
+                }
+            }
+        }
+        if (hit->action) hit->action();
+        if (hit->leaves) return;
+    }
+}
+
+namespace {
+
+bool is_left_press(const INPUT_RECORD& record) {
+    return record.EventType == MOUSE_EVENT &&
+           record.Event.MouseEvent.dwButtonState == FROM_LEFT_1ST_BUTTON_PRESSED;
+}
+
+}  // namespace
+
+void form_scene(const Form& form) {
+    Textbox* textBoxPtr = nullptr;
+    redraw(form.layout);
+    for (;;) {
+        ReadConsoleInputA(hIn, &inRec, 1, &cNumRead);
+        if (is_left_press(inRec)) {
+            click_position.pressCoord = inRec.Event.MouseEvent.dwMousePosition;
+            click_position.releaseCoord = release();
+            if (textBoxPtr != nullptr && !textBoxPtr->click_on_Textbox(click_position)) {
+                textBoxPtr->print();
+                textBoxPtr = nullptr;
+            }
+            if (form.confirm->click_on_button(click_position)) {
+                After after = form.on_confirm();
+                if (after == After::Leave) return;
+                if (after == After::Redraw) redraw(form.layout);
+            } else if (form.close->click_on_button(click_position)) {
+                scene_sign_out();
+                redraw(form.layout);
+            } else if (form.back->click_on_button(click_position)) {
+                return;
+            } else {
+                for (Textbox* box : form.boxes) {
+                    if (box->click_on_Textbox(click_position)) {
+                        textBoxPtr = box;
+                        box->print();
+                        break;
+                    }
+                }
+            }
+        } else if (inRec.EventType == KEY_EVENT) {
+            KeyEventProc(inRec.Event.KeyEvent, textBoxPtr);
+            if (textBoxPtr != nullptr) textBoxPtr->print();
+        }
+    }
+}
+
+bool fields_ok(bool ok) {
+    if (!ok) MessageBoxA(nullptr, "请重新输入", "格式错误", MB_OK);
+    return ok;
+}
+
+After message_then_redraw(int x, int y, const std::function<void()>& operation) {
+    go_to_x_y(x, y);
+    operation();
+    Sleep(2000);
+    return After::Redraw;
+}
+
+Node* lookup_chain(int id, const int64_t* typed_num) {
+    Node* node = find(*root, id);
+    if (node == nullptr) {
+        window_show_nofind();
+        return nullptr;
+    }
+    if (typed_num != nullptr && node->card.get_num() != *typed_num) {
+        window_scrap_card();
+        return nullptr;
+    }
+    if (!node->card.get_activation()) {
+        window_please_activation();
+        return nullptr;
+    }
+    if (node->card.get_lock()) {
+        window_please_unfrozen();
+        return nullptr;
+    }
+    return node;
+}
+
+Node* card_machine_lookup(const std::string& card_text, int x, int y) {
+    const int64_t num = change_num(card_text);
+    const int id = static_cast<int>(num % 100000000);
+    go_to_x_y(x, y);
+    return lookup_chain(id, &num);
+}
+
+}  // namespace scene

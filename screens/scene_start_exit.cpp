@@ -1,0 +1,82 @@
+// The welcome screen, the start question, the exit confirmation and the export question.
+#include <iostream>
+
+#include "screens/FrontEnd.h"
+#include "screens/scene_framework.h"
+#include "store/DRAVO.h"
+
+using namespace scene;
+
+void scene_welcome() {
+    root->card.change_value(0);  // nothing may climb above the sentinel
+    scene_input();
+
+    Button admin(20, 14, "管理员操作");
+    Button machine(40, 14, "机器操作");
+    Button student(60, 14, "学生操作");
+    Button close = make_close();
+    Layout layout;
+    layout.title = false;
+    layout.texts = [] {
+        print_at(34, 6, "欢迎使用Nelk校园卡管理系统");
+        print_at(21, 18, "警告:若退出程序请点击“退出”，切勿点击右上角的“×”");
+        print_at(20, 21, "温馨提示：当前版本仅支持新版本控制台,若出现显示错误,");
+        print_at(15, 22, "请先在控制台左上角右键“属性”中取消勾选“使用旧版控制台”后重启");
+    };
+    layout.buttons = {&admin, &machine, &student, &close};
+    menu_scene(layout, {open(admin, scene_administrator_choice),
+                        open(machine, scene_machine_choice),
+                        open(student, scene_student_login), exit_confirmation(close)});
+}
+
+void scene_input() {
+    Button yes(34, 10, "是");
+    Button no(54, 10, "否");
+    Button close = make_close();
+    Layout layout;
+    layout.title = false;
+    layout.texts = [] {
+        print_at(34, 6, "欢迎使用Nelk校园卡管理系统");
+        print_at(38, 8, "是否导入已有存档？");
+    };
+    layout.buttons = {&yes, &no, &close};
+    menu_scene(layout, {leave(yes,
+                              [] {
+                                  input(root);
+                                  Sleep(2000);
+                              }),
+                        leave(no), exit_confirmation(close)});
+}
+
+void scene_ouput() {
+    Button yes(34, 10, "是");
+    Button no(54, 10, "否");
+    Layout layout;
+    layout.title = false;
+    layout.texts = [] {
+        print_at(34, 6, "感谢使用Nelk校园卡管理系统");
+        print_at(38, 8, "是否新建导出存档？");
+    };
+    layout.buttons = {&yes, &no};
+    menu_scene(layout, {leave(yes, [] { output(root); }), leave(no)});
+}
+
+void scene_sign_out() {
+    Button yes(41, 8, " 退出 ");
+    Button no(41, 12, "按错了");
+    Layout layout;
+    layout.title = false;
+    layout.texts = [] { print_at(38, 5, "真的要离开了吗QwQ"); };
+    layout.buttons = {&yes, &no};
+    menu_scene(layout, {leave(yes,
+                              [] {
+                                  scene_ouput();
+                                  cls();
+                                  print_at(36, 7, "感谢您使用Nelk管理系统");
+                                  print_at(41, 8, "欢迎下次再来~");
+                                  delete_all(root);
+                                  Sleep(3000);
+                                  reset();
+                              }),
+                        leave(no)});
+}
