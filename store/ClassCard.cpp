@@ -1,0 +1,65 @@
+#include "store/Class.h"
+
+#include <iostream>
+#include <utility>
+
+#include "platform/console_api.h"
+#include "store/password_hash.h"
+
+namespace {
+constexpr int64_t kCardBase = 100000000;
+}
+
+Card::Card(std::string name_, std::string college_, std::string major_, std::string class_num_,
+           int id_)
+    : Card(Student(std::move(name_), std::move(college_), std::move(major_),
+                   std::move(class_num_), id_)) {}
+
+Card::Card(const Student& student_)
+    : student(student_),
+      money(0),
+      lock(false),
+      id(student_.get_id()),
+      num(kCardBase + static_cast<int64_t>(student_.get_id())),
+      value(platform::rand()),
+      indoor(false),
+      activation(false),
+      password() {}
+
+Card::Card(std::string name_, std::string college_, std::string major_, std::string class_num_,
+           int id_, double money_, bool lock_, int64_t num_, bool indoor_, bool activation_,
+           std::string password_)
+    : student(std::move(name_), std::move(college_), std::move(major_), std::move(class_num_),
+              id_),
+      money(money_),
+      lock(lock_),
+      id(id_),
+      num(num_),
+      value(platform::rand()),
+      indoor(indoor_),
+      activation(activation_),
+      password(std::move(password_)) {}
+
+int Card::get_id() const { return id; }
+int Card::get_value() const { return value; }
+double Card::get_money() const { return money; }
+bool Card::get_lock() const { return lock; }
+Student& Card::get_student() { return student; }
+const Student& Card::get_student() const { return student; }
+bool Card::get_activation() const { return activation; }
+std::string Card::get_password() const { return password; }
+int64_t Card::get_num() const { return num; }
+bool Card::get_indoor() const { return indoor; }
+
+void Card::change_money(double money_) { money = money_; }
+void Card::change_lock() { lock = !lock; }
+void Card::change_value(int value_) { value = value_; }
+void Card::change_activation() { activation = true; }
+void Card::change_password(std::string password_) { password = password_hash::make(password_); }
+void Card::change_num(int64_t num_) { num = num_; }
+void Card::change_indoor() { indoor = !indoor; }
+
+void Card::show() const {
+    std::cout << student.get_name() << ' ' << student.get_college() << ' ' << student.get_major()
+              << ' ' << student.get_class_num() << ' ' << id << std::endl;
+}

@@ -1,0 +1,181 @@
+#include "store/password_hash.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "store/pbkdf2.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <bcrypt.h>
+#else
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#endif
+
+namespace password_hash {
+namespace detail {
+
+#ifdef _WIN32
+
+bool derive(const std::string& password, const unsigned char* salt, std::size_t salt_len,
+            uint32_t iterations, unsigned char* out, std::size_t out_len) {
+    BCRYPT_ALG_HANDLE alg = nullptr;
+    if (BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr,
+                                    BCRYPT_ALG_HANDLE_HMAC_FLAG) < 0) {
+        return false;
+    }
+    NTSTATUS status = BCryptDeriveKeyPBKDF2(
+        alg, reinterpret_cast<PUCHAR>(const_cast<char*>(password.data())),
+        static_cast<ULONG>(password.size()), const_cast<PUCHAR>(salt),
+        static_cast<ULONG>(salt_len), iterations, out, static_cast<ULONG>(out_len), 0);
+    BCryptCloseAlgorithmProvider(alg, 0);
+    return status >= 0;
+}
+
+static bool random_bytes(unsigned char* out, std::size_t len) {
+    return BCryptGenRandom(nullptr, out, static_cast<ULONG>(len),
+                           BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0;
+}
+
+static bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t len) {
+    // Constant time: every byte is looked at whatever the first difference.
+    volatile unsigned char diff = 0;
+    for (std::size_t i = 0; i < len; ++i) diff = diff | (a[i] ^ b[i]);
+    return diff == 0;
+}
+
+#else
+
+bool derive(const std::string& password, const unsigned char* salt, std::size_t salt_len,
+            uint32_t iterations, unsigned char* out, std::size_t out_len) {
+    if (password.size() > 0x7FFFFFFF || salt_len > 0x7FFFFFFF || out_len > 0x7FFFFFFF ||
+        iterations == 0 || iterations > 0x7FFFFFFF) {
+        return false;
+    }
+    return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt,
+                             static_cast<int>(salt_len), static_cast<int>(iterations),
+                             EVP_sha256(), static_cast<int>(out_len), out) == 1;
+}
+
+static bool random_bytes(unsigned char* out, std::size_t len) {
+    return RAND_bytes(out, static_cast<int>(len)) == 1;
+}
+
+static bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t len) {
+    return CRYPTO_memcmp(a, b, len) == 0;
+}
+
+#endif
+
+static const char kAlphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+static std::string base64(const unsigned char* data, std::size_t len) {
+    std::string out;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (std::size_t i = 0; i < len; ++i) {
+        acc = (acc << 8) | data[i];
+        bits += 8;
+        while (bits >= 6) {
+            bits -= 6;
+            out += kAlphabet[(acc >> bits) & 0x3F];
+        }
+    }
+    if (bits > 0) out += kAlphabet[(acc << (6 - bits)) & 0x3F];
+    return out;
+}
+
+// Exactly `len` bytes from canonical unpadded base64 (unused low bits zero), or false.
+static bool unbase64(const std::string& text, unsigned char* out, std::size_t len) {
+    if (text.size() != (len * 8 + 5) / 6) return false;
+    uint32_t acc = 0;
+    int bits = 0;
+    std::size_t n = 0;
+    for (char c : text) {
+        const char* at = c != '\0' ? std::strchr(kAlphabet, c) : nullptr;
+        if (at == nullptr) return false;
+        acc = (acc << 6) | static_cast<uint32_t>(at - kAlphabet);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out[n++] = static_cast<unsigned char>((acc >> bits) & 0xFF);
+        }
+    }
+    return n == len && (acc & ((1u << bits) - 1)) == 0;
+}
+
+std::string encode_token(uint32_t iterations, const unsigned char* salt,
+                         const unsigned char* hash) {
+    return std::string(kPrefix) + '$' + std::to_string(iterations) + '$' +
+           base64(salt, kSaltBytes) + '$' + base64(hash, kHashBytes);
+}
+
+struct Parsed {
+    uint32_t iterations;
+    unsigned char salt[kSaltBytes];
+    unsigned char hash[kHashBytes];
+};
+
+static bool parse(const std::string& token, Parsed& parsed) {
+    const std::string prefix = std::string(kPrefix) + '$';
+    if (token.compare(0, prefix.size(), prefix) != 0) return false;
+    std::size_t at = prefix.size();
+    std::size_t dollar = token.find('$', at);
+    if (dollar == std::string::npos) return false;
+    std::string count = token.substr(at, dollar - at);
+    if (count.empty() || count.size() > 9 || count[0] == '0') return false;
+    uint32_t iterations = 0;
+    for (char c : count) {
+        if (c < '0' || c > '9') return false;
+        iterations = iterations * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (iterations > kMaxIterations) return false;
+    at = dollar + 1;
+    dollar = token.find('$', at);
+    if (dollar == std::string::npos) return false;
+    if (!unbase64(token.substr(at, dollar - at), parsed.salt, kSaltBytes)) return false;
+    if (!unbase64(token.substr(dollar + 1), parsed.hash, kHashBytes)) return false;
+    parsed.iterations = iterations;
+    return true;
+}
+
+}  // namespace detail
+
+std::string make(const std::string& password) {
+    unsigned char salt[detail::kSaltBytes];
+    unsigned char hash[detail::kHashBytes];
+    if (!detail::random_bytes(salt, sizeof salt) ||
+        !detail::derive(password, salt, sizeof salt, detail::kIterations, hash, sizeof hash)) {
+        // No error path to the form: storing anything else would either lose the password
+        // or keep one that looks set but can never match.
+        std::fputs("password hashing failed: no secure random source or hash\n", stderr);
+        std::abort();
+    }
+    return detail::encode_token(detail::kIterations, salt, hash);
+}
+
+bool is_hash(const std::string& token) {
+    detail::Parsed parsed;
+    return detail::parse(token, parsed);
+}
+
+bool matches(const std::string& stored, const std::string& typed) {
+    if (stored.empty()) return typed.empty();
+    detail::Parsed parsed;
+    if (!detail::parse(stored, parsed)) return false;
+    unsigned char hash[detail::kHashBytes];
+    if (!detail::derive(typed, parsed.salt, sizeof parsed.salt, parsed.iterations, hash,
+                        sizeof hash)) {
+        return false;
+    }
+    return detail::same_bytes(hash, parsed.hash, sizeof hash);
+}
+
+}  // namespace password_hash
