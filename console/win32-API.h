@@ -37,4 +37,7 @@ COORD press();
 COORD release();
 ClickCoord have_a_click();
 
+// Forgets what the set-up saved, as before it ran (tests start each case afresh).
+void forget_saved_console_state();
+
 #endif
