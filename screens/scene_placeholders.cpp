@@ -1,4 +1,4 @@
-// Stand-ins for the administrator and student roles until they are built.
+// Stand-in for the student role until it is built.
 #include "screens/scene_framework.h"
 
 using namespace scene;
@@ -14,5 +14,4 @@ void placeholder(const char* caption) {
 }
 }  // namespace
 
-void scene_administrator_choice() { placeholder("> 管理员操作"); }
 void scene_student_login() { placeholder("> 学生登录"); }
