@@ -1,4 +1,5 @@
 // The card machine: recharge, payment and the library gate, on a card number alone.
+#include <cmath>
 #include <string>
 
 #include "screens/FrontEnd.h"
@@ -22,6 +23,13 @@ struct MoneyForm {
     bool is_payment;
 };
 
+// Balances are kept to the archive's six decimals: 0.3 paid after 0.1 and 0.2 were put
+// in empties the card, and a balance never differs from the one a reload would give.
+// (Above 1e9 yuan, far beyond any balance, the millionths are left as they come.)
+double settled(double yuan) {
+    return std::fabs(yuan) < 1e9 ? std::round(yuan * 1e6) / 1e6 : yuan;
+}
+
 void transaction(Node& node, const Block& new_transaction, bool is_payment) {
     const double money = new_transaction.get_money();
     Card& card = node.card;
@@ -35,12 +43,12 @@ void transaction(Node& node, const Block& new_transaction, bool is_payment) {
     }
     Block* new_block = new Block(new_transaction);
     if (is_payment) {
-        card.change_money(card.get_money() - money);
+        card.change_money(settled(card.get_money() - money));
         new_block->next = node.consume_head;
         node.consume_head = new_block;
         node.change_total_consume();
     } else {
-        card.change_money(card.get_money() + money);
+        card.change_money(settled(card.get_money() + money));
         new_block->next = node.recharge_head;
         node.recharge_head = new_block;
         node.change_total_recharge();

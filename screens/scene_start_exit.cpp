@@ -75,6 +75,7 @@ void scene_sign_out() {
                                   print_at(36, 7, "感谢您使用Nelk管理系统");
                                   print_at(41, 8, "欢迎下次再来~");
                                   delete_all(root);
+                                  root = nullptr;  // nothing may reach the freed register
                                   Sleep(3000);
                                   reset();
                               }),
