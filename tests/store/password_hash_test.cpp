@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "store/password_hash.h"
+#include "store/pbkdf2.h"
+
+namespace {
+
+std::string hex(const unsigned char* p, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[p[i] >> 4];
+        out += digits[p[i] & 15];
+    }
+    return out;
+}
+
+// A token as make() writes it, with a fixed salt and a cheap iteration count.
+std::string token_for(const std::string& password, uint32_t iterations) {
+    unsigned char salt[password_hash::detail::kSaltBytes];
+    for (size_t i = 0; i < sizeof salt; ++i) salt[i] = static_cast<unsigned char>(i * 17 + 3);
+    unsigned char hash[password_hash::detail::kHashBytes];
+    EXPECT_TRUE(password_hash::detail::derive(password, salt, sizeof salt, iterations, hash,
+                                              sizeof hash));
+    return password_hash::detail::encode_token(iterations, salt, hash);
+}
+
+}  // namespace
+
+TEST(Pbkdf2, PublishedTestVector) {
+    // RFC 7914, section 11: P="passwd", S="salt", c=1, dkLen=64.
+    const unsigned char salt[] = {'s', 'a', 'l', 't'};
+    unsigned char out[64];
+    ASSERT_TRUE(password_hash::detail::derive("passwd", salt, sizeof salt, 1, out, sizeof out));
+    EXPECT_EQ(hex(out, sizeof out),
+              "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+              "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+}
+
+TEST(PasswordHash, TokensOfOnePasswordDifferAndBothMatch) {
+    const std::string a = password_hash::make("Secret 9!");
+    const std::string b = password_hash::make("Secret 9!");
+    EXPECT_NE(a, b) << "the salt must be fresh each time";
+    for (const std::string& t : {a, b}) {
+        EXPECT_GT(t.size(), 36u);
+        EXPECT_LE(t.size(), 99u);
+        for (char c : t) {
+            EXPECT_TRUE(c > ' ' && c < 127) << "byte " << int(static_cast<unsigned char>(c));
+        }
+        EXPECT_EQ(t.rfind("pbkdf2-sha256$600000$", 0), 0u) << t;
+        EXPECT_TRUE(password_hash::is_hash(t));
+    }
+    EXPECT_TRUE(password_hash::matches(a, "Secret 9!"));
+    EXPECT_TRUE(password_hash::matches(b, "Secret 9!"));
+    EXPECT_FALSE(password_hash::matches(a, "Secret 9"));
+}
+
+TEST(PasswordHash, MatchesUsesTheStoredIterationCount) {
+    for (uint32_t iterations : {1u, 1000u, 2u}) {
+        const std::string t = token_for("abc", iterations);
+        EXPECT_TRUE(password_hash::is_hash(t)) << t;
+        EXPECT_TRUE(password_hash::matches(t, "abc")) << t;
+        EXPECT_FALSE(password_hash::matches(t, "abd")) << t;
+        EXPECT_FALSE(password_hash::matches(t, "")) << t;
+    }
+    // An empty password still gets a real token.
+    const std::string empty = token_for("", 10);
+    EXPECT_TRUE(password_hash::matches(empty, ""));
+    EXPECT_FALSE(password_hash::matches(empty, "a"));
+}
+
+TEST(PasswordHash, EmptyStoredFormMatchesOnlyEmptyText) {
+    EXPECT_TRUE(password_hash::matches("", ""));
+    EXPECT_FALSE(password_hash::matches("", "a"));
+    EXPECT_FALSE(password_hash::matches("", " "));
+}
+
+TEST(PasswordHash, StoredFormThatIsNoHashMatchesNothing) {
+    for (const std::string stored : {"abc", "123456", "pbkdf2-sha256"}) {
+        EXPECT_FALSE(password_hash::matches(stored, stored)) << stored;
+        EXPECT_FALSE(password_hash::matches(stored, "")) << stored;
+    }
+}
+
+TEST(PasswordHash, AlteredTokensAreRefused) {
+    const std::string good = token_for("abc", 5);
+    ASSERT_TRUE(password_hash::is_hash(good));
+    const size_t first = good.find('$');
+    const size_t second = good.find('$', first + 1);
+    const size_t third = good.find('$', second + 1);
+    const std::string salt = good.substr(second + 1, third - second - 1);
+    const std::string hash = good.substr(third + 1);
+    ASSERT_EQ(salt.size(), 22u);
+    ASSERT_EQ(hash.size(), 43u);
+    const std::string pre = "pbkdf2-sha256$";
+    const std::string bad[] = {
+        "pbkdf2-sha512$5$" + salt + "$" + hash,
+        "PBKDF2-sha256$5$" + salt + "$" + hash,
+        pre + "0$" + salt + "$" + hash,
+        pre + "05$" + salt + "$" + hash,
+        pre + "$" + salt + "$" + hash,
+        pre + "-5$" + salt + "$" + hash,
+        pre + "100000001$" + salt + "$" + hash,
+        pre + "4294967301$" + salt + "$" + hash,
+        pre + "5$" + salt.substr(1) + "$" + hash,
+        pre + "5$" + salt + "A$" + hash,
+        pre + "5$" + salt + "$" + hash.substr(1),
+        pre + "5$" + salt + "$" + hash + "A",
+        pre + "5$" + salt + "$" + hash + "$",
+        pre + "5$" + salt + "$" + hash.substr(0, 42) + "=",
+        pre + "5$" + salt + hash,
+        pre + "5$" + salt.substr(0, 21) + "*$" + hash,
+        pre + "5$" + salt.substr(0, 21) + "B$" + hash,  // unused low bits set
+        pre + "5$" + salt + "$" + hash.substr(0, 42) + "B",
+        " " + good,
+        good + " ",
+    };
+    for (const std::string& t : bad) {
+        EXPECT_FALSE(password_hash::is_hash(t)) << t;
+        EXPECT_FALSE(password_hash::matches(t, "abc")) << t;
+    }
+    std::string flipped = good;
+    flipped[third + 5] = flipped[third + 5] == 'A' ? 'B' : 'A';
+    EXPECT_TRUE(password_hash::is_hash(flipped));
+    EXPECT_FALSE(password_hash::matches(flipped, "abc"));
+    EXPECT_TRUE(password_hash::is_hash(pre + "100000000$" + salt + "$" + hash));
+}
+
+TEST(PasswordHash, NoTypedPasswordLooksLikeAHash) {
+    const std::string fixed[] = {
+        "",
+        "pbkdf2-sha256$600000$",
+        "pbkdf2-sha256$1$AAAAAAAAAAAAAAAAAAAA",
+        std::string(36, 'A'),
+        "pbkdf2-sha256$1$" + std::string(20, 'A'),
+    };
+    for (const std::string& t : fixed) EXPECT_FALSE(password_hash::is_hash(t)) << t;
+    std::mt19937 gen(4242);
+    const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/$-";
+    for (int i = 0; i < 5000; ++i) {
+        std::string t;
+        const size_t len = gen() % 37;
+        for (size_t k = 0; k < len; ++k) t += alphabet[gen() % alphabet.size()];
+        ASSERT_FALSE(password_hash::is_hash(t)) << t;
+    }
+}
