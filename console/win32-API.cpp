@@ -1,0 +1,144 @@
+#include "console/win32-API.h"
+
+HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
+HANDLE hIn = GetStdHandle(STD_INPUT_HANDLE);
+INPUT_RECORD inRec;
+DWORD cNumRead;
+CONSOLE_SCREEN_BUFFER_INFO csbiInfo;
+WORD OldColorAttrs;
+DWORD OldMode;
+CONSOLE_FONT_INFOEX OldFont;
+
+namespace {
+
+// What the set-up managed to save; reset gives back only that.
+bool mode_saved = false;
+bool font_saved = false;
+
+void console_error(const char* call) { MessageBoxA(nullptr, call, "Console Error", MB_OK); }
+
+}  // namespace
+
+void forget_saved_console_state() {
+    inRec = INPUT_RECORD{};
+    cNumRead = 0;
+    csbiInfo = CONSOLE_SCREEN_BUFFER_INFO{};
+    OldColorAttrs = 0;
+    OldMode = 0;
+    OldFont = CONSOLE_FONT_INFOEX{};
+    mode_saved = false;
+    font_saved = false;
+}
+
+void initialize() {
+    if (!GetConsoleScreenBufferInfo(hOut, &csbiInfo)) {
+        console_error("GetConsoleScreenBufferInfo");
+        return;
+    }
+    OldColorAttrs = 7;
+    if (!GetConsoleMode(hIn, &OldMode)) {
+        console_error("GetConsoleMode");
+        return;
+    }
+    mode_saved = true;
+    OldFont.cbSize = sizeof(CONSOLE_FONT_INFOEX);
+    if (!GetCurrentConsoleFontEx(hOut, FALSE, &OldFont)) {
+        console_error("GetCurrentConsoleFontEx");
+        return;
+    }
+    font_saved = true;
+    SetConsoleTitleA("Nelk校园卡管理系统");
+    consoleSize();
+    mode();
+    font();
+    text_blue();
+    hide_cursor();
+}
+
+void consoleSize() {
+    COORD dwsize = {COL + 1, ROW + 1};
+    SMALL_RECT size = {0, 0, 0, 0};
+    // The window shrinks first: a buffer may not be made smaller than its window.
+    if (!SetConsoleWindowInfo(hOut, TRUE, &size)) console_error("SetConsoleWindowInfo1");
+    size.Right = COL;
+    size.Bottom = ROW;
+    if (!SetConsoleScreenBufferSize(hOut, dwsize)) console_error("SetConsoleScreenBufferSize");
+    if (!SetConsoleWindowInfo(hOut, TRUE, &size)) console_error("SetConsoleWindowInfo2");
+}
+
+void mode() {
+    SetConsoleMode(hIn, OldMode & ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE |
+                                                      ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+}
+
+void font() {
+    CONSOLE_FONT_INFOEX fontInfo = OldFont;
+    fontInfo.dwFontSize.X = 10;
+    fontInfo.dwFontSize.Y = 24;
+    if (!SetCurrentConsoleFontEx(hOut, FALSE, &fontInfo)) console_error("SetCurrentConsoleFontEx");
+}
+
+void hide_cursor() {
+    CONSOLE_CURSOR_INFO cursor_info;
+    GetConsoleCursorInfo(hOut, &cursor_info);
+    cursor_info.bVisible = FALSE;
+    SetConsoleCursorInfo(hOut, &cursor_info);
+}
+
+void go_to_x_y(int x, int y) {
+    COORD pos = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+    SetConsoleCursorPosition(hOut, pos);
+}
+
+void cls() {
+    COORD home = {0, 0};
+    DWORD cCharsWritten;
+    if (!GetConsoleScreenBufferInfo(hOut, &csbiInfo)) return;
+    DWORD dwConSize = static_cast<DWORD>(csbiInfo.dwSize.X) * static_cast<DWORD>(csbiInfo.dwSize.Y);
+    if (!FillConsoleOutputCharacterA(hOut, ' ', dwConSize, home, &cCharsWritten)) return;
+    if (!GetConsoleScreenBufferInfo(hOut, &csbiInfo)) return;
+    FillConsoleOutputAttribute(hOut, csbiInfo.wAttributes, dwConSize, home, &cCharsWritten);
+}
+
+void text_blue() {
+    if (!SetConsoleTextAttribute(hOut, FOREGROUND_BLUE | FOREGROUND_INTENSITY | BACKGROUND_BLUE |
+                                           BACKGROUND_GREEN | BACKGROUND_RED | BACKGROUND_INTENSITY))
+        console_error("SetConsoleTextAttribute");
+}
+
+void text_red() {
+    if (!SetConsoleTextAttribute(hOut, FOREGROUND_RED | FOREGROUND_INTENSITY | BACKGROUND_BLUE |
+                                           BACKGROUND_GREEN | BACKGROUND_RED | BACKGROUND_INTENSITY))
+        console_error("SetConsoleTextAttribute");
+}
+
+void reset() {
+    if (mode_saved) SetConsoleMode(hIn, OldMode);
+    SetConsoleTextAttribute(hOut, OldColorAttrs ? OldColorAttrs : 7);
+    if (font_saved) SetCurrentConsoleFontEx(hOut, FALSE, &OldFont);
+    platform::exit_process(1);
+}
+
+COORD press() {
+    for (;;) {
+        ReadConsoleInputA(hIn, &inRec, 1, &cNumRead);
+        if (inRec.EventType == MOUSE_EVENT &&
+            inRec.Event.MouseEvent.dwButtonState == FROM_LEFT_1ST_BUTTON_PRESSED)
+            return inRec.Event.MouseEvent.dwMousePosition;
+    }
+}
+
+COORD release() {
+    for (;;) {
+        ReadConsoleInputA(hIn, &inRec, 1, &cNumRead);
+        if (inRec.EventType == MOUSE_EVENT && inRec.Event.MouseEvent.dwButtonState == 0)
+            return inRec.Event.MouseEvent.dwMousePosition;
+    }
+}
+
+ClickCoord have_a_click() {
+    ClickCoord click;
+    click.pressCoord = press();
+    click.releaseCoord = release();
+    return click;
+}

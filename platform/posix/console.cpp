@@ -1,0 +1,422 @@
+// The console calls over our own screen buffer.
+#include "platform/posix/console.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <streambuf>
+
+namespace platform {
+namespace {
+
+const int kStartWidth = 120;
+const int kStartHeight = 30;
+// Mouse input, extended flags and quick edit on, as a fresh console has it.
+const DWORD kStartInputMode = 0x1F7;
+
+int out_tag;
+int in_tag;
+
+void fresh(ConsoleState& c) {
+    c = ConsoleState{};
+    c.width = kStartWidth;
+    c.height = kStartHeight;
+    c.cells.assign(static_cast<size_t>(c.width) * c.height, Cell{});
+    c.window = SMALL_RECT{0, 0, static_cast<SHORT>(c.width - 1), static_cast<SHORT>(c.height - 1)};
+    c.input_mode = kStartInputMode;
+    c.output_mode = 0x3;
+    c.font.cbSize = sizeof(CONSOLE_FONT_INFOEX);
+    c.font.nFont = 0;
+    c.font.dwFontSize = COORD{8, 16};
+    c.font.FontFamily = 54;
+    c.font.FontWeight = 400;
+    const wchar_t face[] = L"Consolas";
+    std::memcpy(c.font.FaceName, face, sizeof face);
+    c.cursor_info = CONSOLE_CURSOR_INFO{25, TRUE};
+}
+
+std::unique_ptr<Device>& device_slot() {
+    static std::unique_ptr<Device> d;
+    return d;
+}
+
+bool fails(const char* call) {
+    Device* d = current_device();
+    return d && d->fails(call);
+}
+
+bool in_buffer(const ConsoleState& c, COORD p) {
+    return p.X >= 0 && p.Y >= 0 && p.X < c.width && p.Y < c.height;
+}
+
+void scroll_up(ConsoleState& c) {
+    std::memmove(c.cells.data(), c.cells.data() + c.width,
+                 sizeof(Cell) * static_cast<size_t>(c.width) * (c.height - 1));
+    Cell blank;
+    blank.attr = c.attributes;
+    for (int x = 0; x < c.width; ++x) c.at(x, c.height - 1) = blank;
+}
+
+void new_line(ConsoleState& c) {
+    c.cursor.X = 0;
+    if (c.cursor.Y < c.height - 1)
+        ++c.cursor.Y;
+    else
+        scroll_up(c);
+}
+
+// Blanks the other half of a double-width character that [x, x+n) cuts in two.
+void break_wide_neighbours(ConsoleState& c, int x, int y, int n) {
+    if (c.at(x, y).kind == CellKind::wide_trail && x > 0) {
+        Cell& lead = c.at(x - 1, y);
+        lead.lead = ' ';
+        lead.trail = 0;
+        lead.kind = CellKind::single;
+    }
+    int last = x + n - 1;
+    if (c.at(last, y).kind == CellKind::wide_lead && last + 1 < c.width) {
+        Cell& trail = c.at(last + 1, y);
+        trail.lead = ' ';
+        trail.trail = 0;
+        trail.kind = CellKind::single;
+    }
+}
+
+void put(ConsoleState& c, unsigned char lead, unsigned char trail, CellKind kind) {
+    int w = kind == CellKind::wide_lead ? 2 : 1;
+    if (w == 2 && c.cursor.X == c.width - 1) {
+        // No room for both halves: the character goes to the next row.
+        put(c, ' ', 0, CellKind::single);
+    }
+    int x = c.cursor.X, y = c.cursor.Y;
+    break_wide_neighbours(c, x, y, w);
+    Cell cell;
+    cell.lead = lead;
+    cell.trail = trail;
+    cell.kind = kind;
+    cell.attr = c.attributes;
+    c.at(x, y) = cell;
+    if (w == 2) {
+        cell.kind = CellKind::wide_trail;
+        c.at(x + 1, y) = cell;
+    }
+    c.cursor.X = static_cast<SHORT>(x + w);
+    if (c.cursor.X >= c.width) new_line(c);
+}
+
+void write_byte(ConsoleState& c, unsigned char b) {
+    if (c.pending_lead >= 0) {
+        unsigned char lead = static_cast<unsigned char>(c.pending_lead);
+        c.pending_lead = -1;
+        if (gbk_trail(b)) {
+            put(c, lead, b, gbk_box_glyph(lead, b) ? CellKind::narrow_pair : CellKind::wide_lead);
+            return;
+        }
+        put(c, lead, 0, CellKind::single);  // a stray lead byte stands alone
+    }
+    switch (b) {
+    case '\n':
+        new_line(c);
+        return;
+    case '\r':
+        c.cursor.X = 0;
+        return;
+    case '\b':
+        if (c.cursor.X > 0) --c.cursor.X;
+        return;
+    case '\a':
+        return;
+    case '\t':
+        do put(c, ' ', 0, CellKind::single);
+        while (c.cursor.X % 8 != 0);
+        return;
+    default:
+        break;
+    }
+    if (gbk_lead(b)) {
+        c.pending_lead = b;
+        return;
+    }
+    put(c, b, 0, CellKind::single);
+}
+
+// std::cout's buffer: every byte goes straight to the console.
+class ConsoleStreambuf : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        char b = traits_type::to_char_type(ch);
+        write_console(&b, 1);
+        return ch;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        write_console(s, static_cast<size_t>(n));
+        return n;
+    }
+    int sync() override { return 0; }
+};
+
+struct StreamInstaller {
+    StreamInstaller() { install_console_stream(); }
+} stream_installer;
+
+}  // namespace
+
+ConsoleState& console() {
+    static ConsoleState* c = [] {
+        auto* s = new ConsoleState;  // lives to the very end, past every static destructor
+        fresh(*s);
+        return s;
+    }();
+    return *c;
+}
+
+void reset_console() { fresh(console()); }
+
+void write_console(const char* s, size_t n) {
+    ConsoleState& c = console();
+    for (size_t i = 0; i < n; ++i) write_byte(c, static_cast<unsigned char>(s[i]));
+}
+
+void install_console_stream() {
+    static std::ios_base::Init init;  // std::cout exists from here on
+    static ConsoleStreambuf* buf = new ConsoleStreambuf;
+    if (std::cout.rdbuf() != buf) std::cout.rdbuf(buf);
+}
+
+HANDLE output_handle() { return &out_tag; }
+HANDLE input_handle() { return &in_tag; }
+
+Device* current_device() { return device_slot().get(); }
+
+Device& device() {
+    auto& d = device_slot();
+    if (!d) d = make_terminal_device();
+    return *d;
+}
+
+Device* install_device(std::unique_ptr<Device> d) {
+    device_slot() = std::move(d);
+    return device_slot().get();
+}
+
+void exit_process(int status) {
+    std::cout.flush();
+    if (Device* d = current_device()) d->exit_process(status);
+    std::exit(status);
+}
+
+}  // namespace platform
+
+using platform::console;
+using platform::ConsoleState;
+
+HANDLE GetStdHandle(DWORD nStdHandle) {
+    platform::install_console_stream();
+    if (nStdHandle == STD_OUTPUT_HANDLE) return platform::output_handle();
+    if (nStdHandle == STD_INPUT_HANDLE) return platform::input_handle();
+    return INVALID_HANDLE_VALUE;
+}
+
+BOOL ReadConsoleInputA(HANDLE hConsoleInput, INPUT_RECORD* lpBuffer, DWORD nLength,
+                       DWORD* lpNumberOfEventsRead) {
+    if (platform::fails("ReadConsoleInputA") || hConsoleInput != platform::input_handle() ||
+        !lpBuffer || !lpNumberOfEventsRead)
+        return FALSE;
+    *lpNumberOfEventsRead = 0;
+    if (nLength == 0) return TRUE;
+    platform::device().read_input(*lpBuffer);
+    *lpNumberOfEventsRead = 1;
+    return TRUE;
+}
+
+BOOL GetConsoleMode(HANDLE h, DWORD* lpMode) {
+    if (platform::fails("GetConsoleMode") || !lpMode) return FALSE;
+    if (h == platform::input_handle())
+        *lpMode = console().input_mode;
+    else if (h == platform::output_handle())
+        *lpMode = console().output_mode;
+    else
+        return FALSE;
+    return TRUE;
+}
+
+BOOL SetConsoleMode(HANDLE h, DWORD dwMode) {
+    if (platform::fails("SetConsoleMode")) return FALSE;
+    if (h == platform::input_handle())
+        console().input_mode = dwMode;
+    else if (h == platform::output_handle())
+        console().output_mode = dwMode;
+    else
+        return FALSE;
+    return TRUE;
+}
+
+BOOL GetConsoleScreenBufferInfo(HANDLE h, CONSOLE_SCREEN_BUFFER_INFO* info) {
+    if (platform::fails("GetConsoleScreenBufferInfo") || h != platform::output_handle() || !info)
+        return FALSE;
+    const ConsoleState& c = console();
+    info->dwSize = COORD{static_cast<SHORT>(c.width), static_cast<SHORT>(c.height)};
+    info->dwCursorPosition = c.cursor;
+    info->wAttributes = c.attributes;
+    info->srWindow = c.window;
+    info->dwMaximumWindowSize = info->dwSize;
+    return TRUE;
+}
+
+// The window must lie inside the buffer, so a buffer smaller than the window is refused.
+BOOL SetConsoleScreenBufferSize(HANDLE h, COORD dwSize) {
+    if (platform::fails("SetConsoleScreenBufferSize") || h != platform::output_handle())
+        return FALSE;
+    ConsoleState& c = console();
+    int win_w = c.window.Right - c.window.Left + 1, win_h = c.window.Bottom - c.window.Top + 1;
+    if (dwSize.X < win_w || dwSize.Y < win_h || dwSize.X < 1 || dwSize.Y < 1) return FALSE;
+    if (c.window.Right >= dwSize.X || c.window.Bottom >= dwSize.Y) return FALSE;
+    std::vector<platform::Cell> cells(static_cast<size_t>(dwSize.X) * dwSize.Y);
+    for (int y = 0; y < dwSize.Y && y < c.height; ++y)
+        for (int x = 0; x < dwSize.X && x < c.width; ++x) cells[static_cast<size_t>(y) * dwSize.X + x] = c.at(x, y);
+    if (dwSize.X < c.width) {
+        // A double-width character cut at the new right edge loses its first half too.
+        for (int y = 0; y < dwSize.Y; ++y) {
+            platform::Cell& last = cells[static_cast<size_t>(y) * dwSize.X + dwSize.X - 1];
+            if (last.kind == platform::CellKind::wide_lead) {
+                last.lead = ' ';
+                last.trail = 0;
+                last.kind = platform::CellKind::single;
+            }
+        }
+    }
+    c.cells.swap(cells);
+    c.width = dwSize.X;
+    c.height = dwSize.Y;
+    if (c.cursor.X >= c.width) c.cursor.X = static_cast<SHORT>(c.width - 1);
+    if (c.cursor.Y >= c.height) c.cursor.Y = static_cast<SHORT>(c.height - 1);
+    return TRUE;
+}
+
+BOOL SetConsoleWindowInfo(HANDLE h, BOOL bAbsolute, const SMALL_RECT* rect) {
+    if (platform::fails("SetConsoleWindowInfo") || h != platform::output_handle() || !rect)
+        return FALSE;
+    ConsoleState& c = console();
+    SMALL_RECT r = *rect;
+    if (!bAbsolute) {
+        r.Left = static_cast<SHORT>(r.Left + c.window.Left);
+        r.Top = static_cast<SHORT>(r.Top + c.window.Top);
+        r.Right = static_cast<SHORT>(r.Right + c.window.Right);
+        r.Bottom = static_cast<SHORT>(r.Bottom + c.window.Bottom);
+    }
+    if (r.Left < 0 || r.Top < 0 || r.Right < r.Left || r.Bottom < r.Top || r.Right >= c.width ||
+        r.Bottom >= c.height)
+        return FALSE;
+    c.window = r;
+    return TRUE;
+}
+
+BOOL SetConsoleTitleA(LPCSTR lpConsoleTitle) {
+    if (platform::fails("SetConsoleTitleA") || !lpConsoleTitle) return FALSE;
+    console().title = lpConsoleTitle;
+    platform::device().title_changed();
+    return TRUE;
+}
+
+BOOL GetCurrentConsoleFontEx(HANDLE h, BOOL, CONSOLE_FONT_INFOEX* font) {
+    if (platform::fails("GetCurrentConsoleFontEx") || h != platform::output_handle() || !font ||
+        font->cbSize != sizeof(CONSOLE_FONT_INFOEX))
+        return FALSE;
+    *font = console().font;
+    return TRUE;
+}
+
+BOOL SetCurrentConsoleFontEx(HANDLE h, BOOL, CONSOLE_FONT_INFOEX* font) {
+    if (platform::fails("SetCurrentConsoleFontEx") || h != platform::output_handle() || !font ||
+        font->cbSize != sizeof(CONSOLE_FONT_INFOEX))
+        return FALSE;
+    console().font = *font;
+    return TRUE;
+}
+
+BOOL SetConsoleTextAttribute(HANDLE h, WORD wAttributes) {
+    if (platform::fails("SetConsoleTextAttribute") || h != platform::output_handle()) return FALSE;
+    console().attributes = wAttributes;
+    return TRUE;
+}
+
+BOOL SetConsoleCursorPosition(HANDLE h, COORD pos) {
+    if (platform::fails("SetConsoleCursorPosition") || h != platform::output_handle()) return FALSE;
+    ConsoleState& c = console();
+    if (!platform::in_buffer(c, pos)) return FALSE;
+    c.cursor = pos;
+    return TRUE;
+}
+
+BOOL GetConsoleCursorInfo(HANDLE h, CONSOLE_CURSOR_INFO* info) {
+    if (platform::fails("GetConsoleCursorInfo") || h != platform::output_handle() || !info)
+        return FALSE;
+    *info = console().cursor_info;
+    return TRUE;
+}
+
+BOOL SetConsoleCursorInfo(HANDLE h, const CONSOLE_CURSOR_INFO* info) {
+    if (platform::fails("SetConsoleCursorInfo") || h != platform::output_handle() || !info ||
+        info->dwSize < 1 || info->dwSize > 100)
+        return FALSE;
+    console().cursor_info = *info;
+    return TRUE;
+}
+
+BOOL FillConsoleOutputCharacterA(HANDLE h, CHAR cCharacter, DWORD nLength, COORD at,
+                                 DWORD* written) {
+    if (written) *written = 0;
+    if (platform::fails("FillConsoleOutputCharacterA") || h != platform::output_handle() || !written)
+        return FALSE;
+    ConsoleState& c = console();
+    if (!platform::in_buffer(c, at)) return FALSE;
+    size_t start = static_cast<size_t>(at.Y) * c.width + at.X;
+    size_t n = std::min<size_t>(nLength, c.cells.size() - start);
+    if (n == 0) return TRUE;
+    // Double-width characters cut by either end of the run lose their other half.
+    if (c.cells[start].kind == platform::CellKind::wide_trail && start > 0) {
+        c.cells[start - 1].lead = ' ';
+        c.cells[start - 1].kind = platform::CellKind::single;
+        c.cells[start - 1].trail = 0;
+    }
+    size_t end = start + n;
+    if (c.cells[end - 1].kind == platform::CellKind::wide_lead && end < c.cells.size()) {
+        c.cells[end].lead = ' ';
+        c.cells[end].kind = platform::CellKind::single;
+        c.cells[end].trail = 0;
+    }
+    for (size_t i = start; i < end; ++i) {
+        c.cells[i].lead = static_cast<unsigned char>(cCharacter);
+        c.cells[i].trail = 0;
+        c.cells[i].kind = platform::CellKind::single;
+    }
+    *written = static_cast<DWORD>(n);
+    return TRUE;
+}
+
+BOOL FillConsoleOutputAttribute(HANDLE h, WORD wAttribute, DWORD nLength, COORD at,
+                                DWORD* written) {
+    if (written) *written = 0;
+    if (platform::fails("FillConsoleOutputAttribute") || h != platform::output_handle() || !written)
+        return FALSE;
+    ConsoleState& c = console();
+    if (!platform::in_buffer(c, at)) return FALSE;
+    size_t start = static_cast<size_t>(at.Y) * c.width + at.X;
+    size_t n = std::min<size_t>(nLength, c.cells.size() - start);
+    for (size_t i = start; i < start + n; ++i) c.cells[i].attr = wAttribute;
+    *written = static_cast<DWORD>(n);
+    return TRUE;
+}
+
+int MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+    std::cout.flush();
+    return platform::device().message_box(lpText ? lpText : "", lpCaption ? lpCaption : "Error",
+                                          uType);
+}
+
+void Sleep(DWORD dwMilliseconds) { platform::device().sleep(dwMilliseconds); }
+
+int _access(const char* path, int mode) { return access(path, mode); }
