@@ -1,0 +1,103 @@
+// Message panels and the two file guards.
+#include <iostream>
+#include <string>
+
+#include "console/win32-API.h"
+#include "platform/console_api.h"
+#include "screens/FrontEnd.h"
+
+namespace {
+
+// Every panel ends its line and flushes, so its text stands on the screen before the
+// caller moves the cursor again.
+void line(const char* text) { std::cout << text << std::endl; }
+
+// The number touches the texts on both sides; to_string ignores any width or
+// alignment left on the stream.
+void line(const char* before, int number, const char* after) {
+    std::cout << before << std::to_string(number) << after << std::endl;
+}
+
+struct Guard {
+    const char* path;
+    int first_row;
+    const char* announcement;
+    const char* not_found;
+    bool end_lines;
+};
+
+void say(const Guard& g, const char* text) {
+    std::cout << text;
+    if (g.end_lines) std::cout << '\n';
+    std::cout.flush();
+}
+
+// Read permission is what the readers need, so that is the access test (mode 4 is
+// read permission on Windows too).
+bool run_guard(const Guard& g) {
+    go_to_x_y(34, g.first_row);
+    say(g, g.announcement);
+    go_to_x_y(34, g.first_row + 1);
+    if (_access(g.path, 0) != 0) {
+        say(g, g.not_found);
+        return false;
+    }
+    say(g, "已找到文件，正在检查访问权限");
+    go_to_x_y(34, g.first_row + 2);
+    if (_access(g.path, 4) == 0) {
+        say(g, "有访问权限，即将导入……");
+        return true;
+    }
+    say(g, "无访问权限，请检查权限设置！");
+    return false;
+}
+
+}  // namespace
+
+void window_show_nofind() { line("不存在此人！"); }
+void window_sucess_add() { line("成功添加该同学"); }
+void window_failed_add() { line("该学号已存在，添加失败"); }
+void window_failed_activation() { line("该卡已激活，激活失败"); }
+void window_sucess_activation() { line("成功激活该卡"); }
+void window_failed_setpassword() { line("该卡已设置密码，设置失败"); }
+void window_sucess_setpassword() { line("成功设置该卡密码"); }
+void window_please_activation() { line("请先激活该卡!!!"); }
+void window_please_setpassword() { line("请先设置该卡密码!!!"); }
+void window_sucess_changepassword() { line("密码更改成功"); }
+void window_failed_frozen() { line("该卡已冻结，冻结失败!"); }
+void window_sucess_frozen() { line("该卡冻结成功"); }
+void window_failed_unfrozen() { line("该卡已解冻，解冻失败!"); }
+void window_sucess_unfrozen() { line("该卡解冻成功"); }
+void window_failed_reissue() { line("原卡未冻结,补办失败!!！"); }
+void window_sucess_reissue() { line("补办成功，原卡已作废！"); }
+void window_please_unfrozen() { line("该卡已冻结，请先解冻!"); }
+void window_scrap_card() { line("该卡已挂失或非法，请联系工作人员！"); }
+void window_failed_in() { line("该同学已在图书馆内，请勿重复进入！"); }
+void window_sucess_in() { line("成功进入图书馆"); }
+void window_failed_out() { line("该同学已离开图书馆内，请勿重复离开！"); }
+void window_sucess_out() { line("成功离开图书馆"); }
+void window_statistics_indoor() { line("下面将展示仍在图书馆内的同学名单："); }
+void window_running_low() { line("该卡余额不足，请先充值！"); }
+void window_failed_transaction() { line("交易金额大于500元，交易失败！"); }
+void window_sucess_transaction() { line("交易成功"); }
+
+void window_show_find(Node* node) {
+    line("存在此人！");
+    node->card.show();
+}
+
+void window_sucess_import(int count) { line("第", count, "位同学成功录入"); }
+void window_failed_import(int count) { line("第", count, "位同学格式错误！！"); }
+void window_show_num(int num) { line("共 ", num, "条查询记录"); }
+
+bool window_import_student() {
+    static const Guard g{platform::import_path, 7, "即将导入data文件夹下的import.txt",
+                         "文件不存在，请检查文件名！", false};
+    return run_guard(g);
+}
+
+bool window_import_save() {
+    static const Guard g{platform::save_path, 13, "即将导入data文件夹下的save.txt",
+                         "文件不存在，请检查文件名并重启系统以导入存档！", true};
+    return run_guard(g);
+}

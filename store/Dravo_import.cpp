@@ -1,0 +1,101 @@
+// The import file: one student a line, five blank-separated fields, each line reported
+// on a row of its own.
+#include <cstdio>
+#include <string>
+
+#include "console/win32-API.h"
+#include "platform/console_api.h"
+#include "screens/FrontEnd.h"
+#include "store/DRAVO.h"
+
+namespace {
+
+class LineReader {
+public:
+    explicit LineReader(Node* root) : root_(root) { fields_[0].clear(); }
+
+    void feed(char ch) {
+        any_ = true;
+        last_ = ch;
+        if (ch == '\n') {
+            finish();
+            now_ = 0;
+            after_blank_ = false;
+            good_ = true;
+            fields_[0].clear();
+            ++count_;
+            return;
+        }
+        const bool ordinary = ch != ' ' && ch != '\r';
+        if (ordinary && after_blank_) {
+            if (now_ == 4) {
+                good_ = false;  // a sixth field
+            } else if (!fields_[now_].empty()) {
+                ++now_;
+                fields_[now_].clear();
+            }
+        }
+        if (ordinary) fields_[now_].push_back(ch);
+        // A carriage return counts as the previous byte too: blank, CR, byte begins
+        // no field.
+        after_blank_ = ch == ' ';
+    }
+
+    // The last line may end at the end of the file; an empty file has no line.
+    void end() {
+        if (any_ && last_ != '\n') finish();
+    }
+
+private:
+    void finish() {
+        // Every byte of a line puts the cursor on its report row; placing it once, just
+        // before the report, leaves the same screen.
+        go_to_x_y(34, 9 + count_);
+        int id = 0;
+        if (good_ && now_ == 4 && number(fields_[4], id)) {
+            window_sucess_import(count_);
+            Student s(fields_[0], fields_[1], fields_[2], fields_[3], id);
+            Node* node = new Node(s);
+            add(*root_, *node);
+        } else {
+            window_failed_import(count_);
+        }
+    }
+
+    // Decimal digits only, at most 2147483647.
+    static bool number(const std::string& text, int& out) {
+        if (text.empty()) return false;
+        long long v = 0;
+        for (char c : text) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+            if (v > 2147483647LL) return false;
+        }
+        out = int(v);
+        return true;
+    }
+
+    Node* root_;
+    std::string fields_[5];
+    int now_ = 0;  // index of the field being filled
+    bool after_blank_ = false;
+    bool good_ = true;
+    int count_ = 1;
+    bool any_ = false;
+    char last_ = 0;
+};
+
+}  // namespace
+
+void import_student(Node* root) {
+    if (root == nullptr) return;
+    FILE* f = std::fopen(platform::import_path, "r");
+    if (f == nullptr) return;
+    LineReader lines(root);
+    char buf[1 << 14];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+        for (size_t i = 0; i < got; ++i) lines.feed(buf[i]);
+    lines.end();
+    std::fclose(f);
+}
