@@ -1,0 +1,207 @@
+// Taking the console over at start, clearing it, and giving it back at exit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+#include <iostream>
+
+#include "console/win32-API.h"
+#include "support/console_test.h"
+
+namespace {
+
+class Setup : public test::ConsoleTest {
+protected:
+    const platform::ConsoleState& con = platform::console();
+};
+
+TEST_F(Setup, TakesTheConsoleOver) {
+    initialize();
+    EXPECT_TRUE(dev.boxes.empty());
+    EXPECT_EQ(con.title, "Nelk校园卡管理系统");
+    EXPECT_EQ(con.width, 94);
+    EXPECT_EQ(con.height, 25);
+    EXPECT_EQ(con.window.Left, 0);
+    EXPECT_EQ(con.window.Top, 0);
+    EXPECT_EQ(con.window.Right, 93);
+    EXPECT_EQ(con.window.Bottom, 24);
+    EXPECT_EQ(con.input_mode, 0x1F7u & ~0x66u);  // mouse input and extended flags kept
+    EXPECT_EQ(con.font.dwFontSize.X, 10);
+    EXPECT_EQ(con.font.dwFontSize.Y, 24);
+    EXPECT_EQ(std::wcscmp(con.font.FaceName, L"Consolas"), 0);
+    EXPECT_EQ(con.attributes, 249);
+    EXPECT_FALSE(con.cursor_info.bVisible);
+    EXPECT_EQ(con.cursor_info.dwSize, 25u);
+    EXPECT_EQ(OldMode, 0x1F7u);
+    EXPECT_EQ(OldFont.dwFontSize.Y, 16);
+    EXPECT_EQ(OldColorAttrs, 7);
+}
+
+TEST_F(Setup, ModeKeepsEveryBitButTheFour) {
+    platform::console().input_mode = 0xFFFF;
+    initialize();
+    EXPECT_EQ(con.input_mode, 0xFF99u);
+    platform::console().input_mode = 0x0;
+    forget_saved_console_state();
+    initialize();
+    EXPECT_EQ(con.input_mode, 0u);  // no bit is set
+}
+
+struct Failure {
+    const char* call;
+    int nth;
+    std::vector<std::string> boxes;  // the "Console Error" boxes shown, in order
+    int buffer_width, window_right;  // 120 and 119 as found
+    bool title, mode, font, colour, cursor_hidden;  // what the set-up still did
+};
+
+class SetupFailure : public test::ConsoleTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(SetupFailure, ShowsItsBoxAndGoesOnAsFarAsItShould) {
+    const Failure& f = GetParam();
+    dev.fail_call(f.call, f.nth);
+    initialize();
+    std::vector<std::string> texts;
+    for (auto& b : dev.boxes) {
+        EXPECT_EQ(b.caption, "Console Error");
+        EXPECT_EQ(b.type, static_cast<UINT>(MB_OK));
+        texts.push_back(b.text);
+    }
+    EXPECT_EQ(texts, f.boxes);
+    const platform::ConsoleState& c = platform::console();
+    EXPECT_EQ(c.title == "Nelk校园卡管理系统", f.title);
+    EXPECT_EQ(c.width, f.buffer_width);
+    EXPECT_EQ(c.window.Right, f.window_right);
+    EXPECT_EQ(c.input_mode != 0x1F7u, f.mode);
+    EXPECT_EQ(c.font.dwFontSize.Y == 24, f.font);
+    EXPECT_EQ(c.attributes == 249, f.colour);
+    EXPECT_EQ(c.cursor_info.bVisible == FALSE, f.cursor_hidden);
+}
+
+// A failed query ends the set-up with the console untouched; a failed setter shows its
+// box and the set-up goes on. The console refuses a buffer smaller than its window, so
+// when the window cannot shrink the buffer size fails as well, with its own box.
+const Failure kFailures[] = {
+    {"GetConsoleScreenBufferInfo", 1, {"GetConsoleScreenBufferInfo"}, 120, 119, false, false, false, false, false},
+    {"GetConsoleMode", 1, {"GetConsoleMode"}, 120, 119, false, false, false, false, false},
+    {"GetCurrentConsoleFontEx", 1, {"GetCurrentConsoleFontEx"}, 120, 119, false, false, false, false, false},
+    {"SetConsoleWindowInfo", 1, {"SetConsoleWindowInfo1", "SetConsoleScreenBufferSize"}, 120, 93, true, true, true, true, true},
+    {"SetConsoleScreenBufferSize", 1, {"SetConsoleScreenBufferSize"}, 120, 93, true, true, true, true, true},
+    {"SetConsoleWindowInfo", 2, {"SetConsoleWindowInfo2"}, 94, 0, true, true, true, true, true},
+    {"SetCurrentConsoleFontEx", 1, {"SetCurrentConsoleFontEx"}, 94, 93, true, true, false, true, true},
+    {"SetConsoleTextAttribute", 1, {"SetConsoleTextAttribute"}, 94, 93, true, true, true, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachCall, SetupFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<Failure>& i) {
+                             return i.param.boxes.front();
+                         });
+
+TEST_F(Setup, ShrinkingFailsYetTheBufferAndWindowAreStillSet) {
+    platform::console().window = SMALL_RECT{0, 0, 79, 19};  // a window already small enough
+    dev.fail_call("SetConsoleWindowInfo", 1);
+    initialize();
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].text, "SetConsoleWindowInfo1");
+    EXPECT_EQ(con.width, 94);
+    EXPECT_EQ(con.height, 25);
+    EXPECT_EQ(con.window.Right, 93);
+    EXPECT_EQ(con.window.Bottom, 24);
+}
+
+TEST_F(Setup, EverySizeStepFailingShowsThreeBoxesInOrder) {
+    dev.fail_call("SetConsoleWindowInfo").fail_call("SetConsoleScreenBufferSize");
+    initialize();
+    ASSERT_EQ(dev.boxes.size(), 3u);
+    EXPECT_EQ(dev.boxes[0].text, "SetConsoleWindowInfo1");
+    EXPECT_EQ(dev.boxes[1].text, "SetConsoleScreenBufferSize");
+    EXPECT_EQ(dev.boxes[2].text, "SetConsoleWindowInfo2");
+    EXPECT_EQ(con.attributes, 249);
+}
+
+TEST_F(Setup, ClsBlanksEveryCellInTheColourInForceAndLeavesTheCursor) {
+    initialize();
+    go_to_x_y(5, 5);
+    std::cout << "some text";
+    go_to_x_y(40, 12);
+    cls();
+    auto s = test::screen();
+    EXPECT_EQ(s.cells.size(), 2350u);
+    for (int r = 0; r < 25; ++r) {
+        EXPECT_EQ(s.row(r), std::string(94, ' '));
+        for (int c = 0; c < 94; ++c) ASSERT_EQ(s.attr(c, r), 249) << c << "," << r;
+    }
+    EXPECT_EQ(s.cursor.X, 40);
+    EXPECT_EQ(s.cursor.Y, 12);
+    EXPECT_TRUE(dev.boxes.empty());
+}
+
+TEST_F(Setup, ClsStopsSilentlyAtTheFirstFailure) {
+    initialize();
+    text_red();
+    go_to_x_y(0, 0);
+    std::cout << "x";
+    dev.fail_call("GetConsoleScreenBufferInfo", 3);  // the second query of this cls
+    cls();
+    auto s = test::screen();
+    EXPECT_EQ(s.text(0, 0, 1), " ");
+    EXPECT_EQ(s.attr(50, 10), 7);  // blanks written, attributes not
+    EXPECT_TRUE(dev.boxes.empty());
+}
+
+TEST_F(Setup, GoToRefusedOutsideTheBufferSilently) {
+    initialize();
+    go_to_x_y(10, 10);
+    go_to_x_y(94, 3);
+    go_to_x_y(-1, 3);
+    EXPECT_EQ(test::screen().cursor.X, 10);
+    EXPECT_EQ(test::screen().cursor.Y, 10);
+    EXPECT_TRUE(dev.boxes.empty());
+}
+
+TEST_F(Setup, ResetGivesBackModeFontAndGreyThenEndsWithStatusOne) {
+    platform::console().attributes = 0x1E;  // started yellow on blue
+    initialize();
+    text_red();
+    try {
+        reset();
+    } catch (const test::ProcessExit& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    ASSERT_EQ(dev.exits.size(), 1u);
+    EXPECT_EQ(con.input_mode, 0x1F7u);
+    EXPECT_EQ(con.font.dwFontSize.X, 8);
+    EXPECT_EQ(con.font.dwFontSize.Y, 16);
+    EXPECT_EQ(con.attributes, 7);
+    EXPECT_EQ(con.width, 94);  // size, title and cursor are not given back
+    EXPECT_FALSE(con.cursor_info.bVisible);
+}
+
+// After a set-up that stopped early, only what was saved is given back.
+TEST_F(Setup, ResetAfterAFailedSetUpGivesBackOnlyWhatWasSaved) {
+    struct Case {
+        const char* failing;
+        bool mode_set, font_set;
+    };
+    for (Case c : {Case{"GetConsoleScreenBufferInfo", false, false}, Case{"GetConsoleMode", false, false},
+                   Case{"GetCurrentConsoleFontEx", true, false}}) {
+        SCOPED_TRACE(c.failing);
+        platform::reset_console();
+        forget_saved_console_state();
+        auto& d = static_cast<test::ScriptedDevice&>(
+            *platform::install_device(std::make_unique<test::ScriptedDevice>()));
+        d.fail_call(c.failing, 1);
+        initialize();
+        platform::console().input_mode = 0x55;  // changed behind our back
+        platform::console().font.dwFontSize = COORD{3, 3};
+        EXPECT_THROW(reset(), test::ProcessExit);
+        EXPECT_EQ(d.calls("SetConsoleMode"), c.mode_set ? 1 : 0);
+        EXPECT_EQ(platform::console().input_mode, c.mode_set ? 0x1F7u : 0x55u);
+        EXPECT_EQ(d.calls("SetCurrentConsoleFontEx"), c.font_set ? 1 : 0);
+        EXPECT_EQ(platform::console().attributes, 7);
+        EXPECT_EQ(d.exits, std::vector<int>{1});
+    }
+}
+
+}  // namespace

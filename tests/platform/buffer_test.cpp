@@ -1,0 +1,161 @@
+// The console stand-in's screen buffer, as the program's output lands in it.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "platform/posix/console.h"
+#include "support/console_test.h"
+
+namespace {
+
+class Buffer : public test::ConsoleTest {
+protected:
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    void at(int x, int y) {
+        ASSERT_TRUE(SetConsoleCursorPosition(out, COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)}));
+    }
+    void make_94_by_25() {
+        SMALL_RECT tiny{0, 0, 0, 0}, full{0, 0, 93, 24};
+        ASSERT_TRUE(SetConsoleWindowInfo(out, TRUE, &tiny));
+        ASSERT_TRUE(SetConsoleScreenBufferSize(out, COORD{94, 25}));
+        ASSERT_TRUE(SetConsoleWindowInfo(out, TRUE, &full));
+    }
+    COORD cursor() { return test::screen().cursor; }
+};
+
+TEST_F(Buffer, DoubleByteCharactersTakeTwoCellsBoxGlyphsOne) {
+    at(10, 2);
+    std::cout << "┏━┓" << "学生" << "ab";
+    auto s = test::screen();
+    EXPECT_EQ(s.text(10, 2, 9), u8"┏━┓学生ab");
+    EXPECT_EQ(s.text(13, 2, 2), u8"学");
+    EXPECT_EQ(s.text(15, 2, 2), u8"生");
+    EXPECT_EQ(s.text(17, 2, 1), "a");
+    EXPECT_EQ(cursor().X, 19);
+    EXPECT_EQ(s.find(u8"生ab"), std::make_pair(15, 2));
+}
+
+TEST_F(Buffer, TextTakesTheAttributeInForce) {
+    SetConsoleTextAttribute(out, 252);
+    at(0, 0);
+    std::cout << "红";
+    SetConsoleTextAttribute(out, 249);
+    std::cout << "b";
+    auto s = test::screen();
+    EXPECT_EQ(s.attr(0, 0), 252);
+    EXPECT_EQ(s.attr(1, 0), 252);
+    EXPECT_EQ(s.attr(2, 0), 249);
+    EXPECT_EQ(s.attr(3, 0), 7);
+}
+
+TEST_F(Buffer, ALeadByteWaitsForItsTrailByte) {
+    at(0, 0);
+    const char* word = "校";
+    std::cout << word[0];
+    EXPECT_EQ(cursor().X, 0);
+    std::cout << word[1];
+    EXPECT_EQ(test::screen().text(0, 0, 2), u8"校");
+    EXPECT_EQ(cursor().X, 2);
+}
+
+TEST_F(Buffer, WritingPastTheLastColumnWraps) {
+    make_94_by_25();
+    at(92, 3);
+    std::cout << "xyz";
+    auto s = test::screen();
+    EXPECT_EQ(s.text(92, 3, 2), "xy");
+    EXPECT_EQ(s.text(0, 4, 1), "z");
+    // A double-width character that does not fit in the last column moves on whole.
+    at(93, 6);
+    std::cout << "学";
+    s = test::screen();
+    EXPECT_EQ(s.text(93, 6, 1), " ");
+    EXPECT_EQ(s.text(0, 7, 2), u8"学");
+}
+
+TEST_F(Buffer, NewLineGoesToColumnZeroAndScrollsOnTheLastRow) {
+    make_94_by_25();
+    at(0, 0);
+    std::cout << "top";
+    at(5, 10);
+    std::cout << "a\nb";
+    EXPECT_EQ(test::screen().text(0, 11, 1), "b");
+    SetConsoleTextAttribute(out, 249);
+    at(7, 24);
+    std::cout << "last\nnext";
+    auto s = test::screen();
+    EXPECT_EQ(s.text(7, 23, 4), "last");
+    EXPECT_EQ(s.text(0, 24, 4), "next");
+    EXPECT_EQ(s.text(0, 0, 3), "   ");  // "top" scrolled away
+    EXPECT_EQ(s.text(0, 10, 1), "b");
+    EXPECT_EQ(s.attr(50, 24), 249);
+    EXPECT_EQ(cursor().Y, 24);
+}
+
+TEST_F(Buffer, PositionsOutsideTheBufferAreRefused) {
+    make_94_by_25();
+    at(3, 4);
+    for (COORD p : {COORD{94, 0}, COORD{0, 25}, COORD{-1, 3}, COORD{5, -1}}) {
+        EXPECT_FALSE(SetConsoleCursorPosition(out, p)) << p.X << "," << p.Y;
+        EXPECT_EQ(cursor().X, 3);
+        EXPECT_EQ(cursor().Y, 4);
+    }
+    EXPECT_TRUE(SetConsoleCursorPosition(out, COORD{93, 24}));
+}
+
+TEST_F(Buffer, FillsRunInReadingOrderAndStopAtTheEnd) {
+    make_94_by_25();
+    at(0, 0);
+    std::cout << "abcdef";
+    DWORD n = 0;
+    ASSERT_TRUE(FillConsoleOutputCharacterA(out, '#', 100, COORD{90, 0}, &n));
+    EXPECT_EQ(n, 100u);
+    auto s = test::screen();
+    EXPECT_EQ(s.text(88, 0, 6), "  ####");
+    EXPECT_EQ(s.row(1), std::string(94, '#'));
+    EXPECT_EQ(s.text(0, 2, 3), "## ");
+    ASSERT_TRUE(FillConsoleOutputAttribute(out, 0xF9, 5000, COORD{90, 24}, &n));
+    EXPECT_EQ(n, 4u);
+    EXPECT_EQ(test::screen().attr(93, 24), 0xF9);
+    EXPECT_EQ(test::screen().attr(89, 24), 7);
+    EXPECT_FALSE(FillConsoleOutputCharacterA(out, ' ', 1, COORD{94, 0}, &n));
+    EXPECT_EQ(cursor().X, 6);  // fills never move the cursor
+}
+
+TEST_F(Buffer, OverwritingHalfADoubleWidthCharacterBlanksTheOtherHalf) {
+    at(0, 0);
+    std::cout << "学生";
+    at(1, 0);
+    std::cout << "x";
+    EXPECT_EQ(test::screen().text(0, 0, 4), u8" x生");
+    at(2, 0);
+    std::cout << "y";
+    EXPECT_EQ(test::screen().text(0, 0, 4), u8" xy ");
+}
+
+TEST_F(Buffer, TheBufferCannotShrinkBelowItsWindow) {
+    EXPECT_FALSE(SetConsoleScreenBufferSize(out, COORD{94, 25}));  // window is 120 by 30
+    SMALL_RECT beyond{0, 0, 120, 29};
+    EXPECT_FALSE(SetConsoleWindowInfo(out, TRUE, &beyond));
+    make_94_by_25();
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(out, &info));
+    EXPECT_EQ(info.dwSize.X, 94);
+    EXPECT_EQ(info.dwSize.Y, 25);
+    EXPECT_EQ(info.srWindow.Right, 93);
+    EXPECT_EQ(info.srWindow.Bottom, 24);
+}
+
+TEST_F(Buffer, ConsoleCallsOnTheWrongHandleFail) {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    EXPECT_NE(in, out);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    EXPECT_FALSE(GetConsoleScreenBufferInfo(in, &info));
+    EXPECT_FALSE(SetConsoleCursorPosition(in, COORD{0, 0}));
+    DWORD mode = 0;
+    ASSERT_TRUE(GetConsoleMode(in, &mode));
+    EXPECT_EQ(mode & (ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE),
+              static_cast<DWORD>(ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE));
+}
+
+}  // namespace
