@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -477,7 +478,7 @@ bool read_list(Reader& r, Node& node, bool consume, std::string& site) {
         double money;
         int date;
         if (!r.real(money) || !r.text(site) || !r.integer(date)) return false;
-        Block* b = new Block(money, site, date);
+        Block* b = new Block(money, std::move(site), date);
         b->next = head;
         head = b;
         if (consume)
@@ -535,8 +536,9 @@ void input(Node* root) {
             !r.real(money) || !r.flag(lock) || !r.integer64(num) || !r.flag(indoor) ||
             !r.flag(activation) || !r.password(password))
             break;
-        Node* node = new Node(name, college, major, class_num, id, money, lock, num, indoor,
-                              activation, password);
+        Node* node = new Node(std::move(name), std::move(college), std::move(major),
+                              std::move(class_num), id, money, lock, num, indoor, activation,
+                              std::move(password));
         if (!read_list(r, *node, true, site) || !read_list(r, *node, false, site)) {
             free_lone_node(node);
             break;

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files_fixture.h"
+#include "screens/FrontEnd.h"
+#include "store/password_hash.h"
+
+using namespace files_test;
+
+namespace {
+
+const char* const kSave = "data/save.txt";
+
+// One hash for the whole program: each costs a noticeable fraction of a second.
+const std::string& secret_hash() {
+    static const std::string h = password_hash::make("secret");
+    return h;
+}
+
+std::string printf_fixed(double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%f", v);
+    return buf;
+}
+
+// The archive record of one card, in the plain token format, as a reference.
+std::string plain_record(Node* n) {
+    const Card& c = n->card;
+    const Student& s = c.get_student();
+    std::string r = s.get_name() + " " + s.get_college() + " " + s.get_major() + " " +
+                    s.get_class_num() + " " + std::to_string(c.get_id()) + "\n";
+    r += printf_fixed(c.get_money()) + " " + (c.get_lock() ? "1" : "0") + " " +
+         std::to_string(c.get_num()) + " " + (c.get_indoor() ? "1" : "0") + " " +
+         (c.get_activation() ? "1" : "0") + " " +
+         (c.get_password().empty() ? std::string("$") : c.get_password()) + "\n";
+    for (int list = 0; list < 2; ++list) {
+        const Block* b = list == 0 ? n->consume_head : n->recharge_head;
+        r += std::to_string(list == 0 ? n->get_total_consume() : n->get_total_recharge()) + "\n";
+        for (; b != nullptr; b = b->next)
+            r += printf_fixed(b->get_money()) + " " + b->get_site() + " " +
+                 std::to_string(b->get_date()) + "\n";
+    }
+    return r;
+}
+
+class Archive : public ScratchFolder {};
+
+TEST_F(Archive, WritesThePlainTokenFormatByteForByte) {
+    Node* a = add_card(root_, "张三", 12345, 0, "", "计算机学院", "软件工程", "1班");
+    push_record(a, true, 12.5, "食堂", 20200701);
+    push_record(a, true, 3, "超市", 20200702);  // the newest, written first
+    push_record(a, false, 100.25, "银行", 20200630);
+    Node* b = add_card(root_, "Li", 2147483647, 1234.5678905, secret_hash(), "c", "m", "k", true,
+                       true, true);
+
+    output(root_);
+
+    // The tree's shape decides the order: preorder of the sentinel's right subtree.
+    std::string expected;
+    for (Node* n : nodes_below(root_)) expected += plain_record(n);
+    EXPECT_EQ(read_file(kSave), expected);
+    // The fixed parts of the format, spelt out.
+    const std::string file = read_file(kSave);
+    EXPECT_NE(file.find(std::string("张三 计算机学院 软件工程 1班 12345\n") +
+                        "0.000000 0 100012345 0 0 $\n2\n3.000000 超市 20200702\n" +
+                        "12.500000 食堂 20200701\n1\n100.250000 银行 20200630\n"),
+              std::string::npos);
+    EXPECT_NE(file.find("Li c m k 2147483647\n" + printf_fixed(1234.5678905) + " 1 2247483647 1 1 " +
+                        secret_hash() + "\n0\n0\n"),
+              std::string::npos);
+    EXPECT_EQ(b->card.get_num(), 2247483647LL);
+}
+
+TEST_F(Archive, EmptyRegisterIsAnEmptyFileAndLeavesNoScratchFile) {
+    write_file(kSave, "old contents\n");
+    output(root_);
+    EXPECT_TRUE(std::filesystem::exists(kSave));
+    EXPECT_EQ(read_file(kSave), "");
+    EXPECT_FALSE(std::filesystem::exists("data/save.txt.new"));
+    load(root_);
+    EXPECT_TRUE(nodes_below(root_).empty());
+}
+
+TEST_F(Archive, BalancesAndAmountsAreWrittenAsPrintfWritesThem) {
+    std::mt19937_64 gen(7);
+    std::vector<double> values = {0.0,       -0.0,          1.0 / 128,  3.0 / 128, 0.0078125,
+                                  2.5e-7,    5e-7,          -5e-7,      0.1234567, 99999.99,
+                                  1e11,      999999999999.9999, 1e12,   1e15,      1e300,
+                                  -1e300,    4.9e-324,      1e-300,     123456.0000005,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+    for (int i = 0; i < 300; ++i) {
+        std::uniform_real_distribution<double> d(-1e6, 1e6);
+        values.push_back(d(gen));
+        values.push_back(std::ldexp(double(gen() % 100000), -int(gen() % 40)));  // many ties
+    }
+    Node* n = add_card(root_, "n", 1, 0);
+    std::string expected;
+    for (double v : values) {
+        push_record(n, true, v, "s", 1);
+        expected = printf_fixed(v) + " s 1\n" + expected;
+    }
+    output(root_);
+    const std::string file = read_file(kSave);
+    const size_t start = file.find('\n', file.find('\n', file.find('\n') + 1) + 1) + 1;
+    EXPECT_EQ(file.substr(start, expected.size()), expected);
+}
+
+// Texts that the plain token format cannot carry, and some that look like escapes.
+std::string hostile_text(std::mt19937& gen) {
+    static const std::vector<std::string> fixed = {
+        "", " ", "two words", "tab\there", "line\nbreak", "cr\r\n", "%", "%41", "50%",
+        "%%", "$", "a%", std::string(99, 'x'), std::string(100, 'y'), std::string(250, '%'),
+        "\xB9\x5C\xB9\x7C",                       // GBK with '\' and '|' as trail bytes
+        "\xD5\xC5\x25", "\x1A\x01\x7F", std::string("nul\0byte", 8), "\xFF\x80\x40",
+        "\xB2\xE2 \xCA\xD4"};
+    std::uniform_int_distribution<int> pick(0, int(fixed.size()) + 3);
+    const int k = pick(gen);
+    if (k < int(fixed.size())) return fixed[size_t(k)];
+    std::uniform_int_distribution<int> len(0, 260), byte(0, 255);
+    std::string s(size_t(len(gen)), ' ');
+    for (char& c : s) c = char(byte(gen));
+    return s;
+}
+
+TEST_F(Archive, SaveLoadSaveLoadKeepsEveryHostileText) {
+    std::mt19937 gen(2024);
+    for (int round = 0; round < 4; ++round) {
+        Node* r0 = fresh_register();
+        std::uniform_int_distribution<int> cards_n(1, 12), recs(0, 4), amount(0, 99999999),
+            date(19000101, 20991231);
+        const int n = cards_n(gen);
+        for (int i = 0; i < n; ++i) {
+            Node* c = new Node(hostile_text(gen), hostile_text(gen), hostile_text(gen),
+                               hostile_text(gen), 1000 * round + i * 7 + 1, amount(gen) / 100.0,
+                               i % 2 == 0, 100000000LL * (1 + i % 3) + i, i % 3 == 0, i % 4 != 0,
+                               i == 0 ? secret_hash() : std::string());
+            add(*r0, *c);
+            for (int list = 0; list < 2; ++list)
+                for (int k = recs(gen); k > 0; --k)
+                    push_record(c, list == 0, amount(gen) / 1000.0, hostile_text(gen), date(gen));
+        }
+        output(r0);
+        const std::string f1 = read_file(kSave);
+        Node* r1 = fresh_register();
+        load(r1);
+        ASSERT_EQ(cards(r1), reversed_lists(cards(r0))) << "round " << round;
+        output(r1);
+        Node* r2 = fresh_register();
+        load(r2);
+        ASSERT_EQ(cards(r2), cards(r0)) << "round " << round;
+        output(r2);
+        // The order of the cards follows the new priorities; the records themselves
+        // are the same bytes.
+        const std::string f3 = read_file(kSave);
+        EXPECT_EQ(f3.size(), f1.size());
+        Node* r3 = fresh_register();
+        load(r3);
+        EXPECT_EQ(cards(r3), reversed_lists(cards(r0)));
+    }
+}
+
+TEST_F(Archive, EscapedTokensStayWithinNinetyNineBytesAndPlainTextsAreUntouched) {
+    Node* a = add_card(root_, std::string(1000, 'n'), 5, 0, "", "a b", "", "x%y");
+    push_record(a, true, 1, std::string(300, ' '), 20200101);
+    add_card(root_, "plain\xD6\xD0\xCE\xC4", 6, 0, "", "\xB9\x5C", "m", "k");
+    output(root_);
+    const std::string file = read_file(kSave);
+    size_t start = 0;
+    while (start < file.size()) {
+        size_t end = file.find_first_of(" \n", start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - start, 99u) << file.substr(start, 40);
+        start = end + 1;
+    }
+    EXPECT_NE(file.find("plain\xD6\xD0\xCE\xC4 \xB9\x5C m k 6\n"), std::string::npos);
+    EXPECT_NE(file.find(" %a%20b % %x%25y 5\n"), std::string::npos);
+}
+
+TEST_F(Archive, ReadsThePlainFormatWithCrLfAndReversesTheLists) {
+    write_file(kSave,
+               "Wang college major class 42\r\n"
+               "10.500000 0 100000042 1 1 $\r\n"
+               "3\r\n"
+               "1.000000 r1 20200103\r\n"
+               "2.000000 r2 20200102\r\n"
+               "3.000000 r3 20200101\r\n"
+               "0\r\n");
+    load(root_);
+    Node* n = find(*root_, 42);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->card.get_student().get_name(), "Wang");
+    EXPECT_EQ(n->card.get_money(), 10.5);
+    EXPECT_TRUE(n->card.get_indoor());
+    EXPECT_TRUE(n->card.get_activation());
+    EXPECT_FALSE(n->card.get_lock());
+    EXPECT_EQ(n->card.get_password(), "");
+    EXPECT_EQ(n->get_total_consume(), 3);
+    const std::vector<RecordView> expected = {
+        {3, "r3", 20200101}, {2, "r2", 20200102}, {1, "r1", 20200103}};
+    EXPECT_EQ(records(n->consume_head), expected);
+    EXPECT_EQ(n->recharge_head, nullptr);
+}
+
+TEST_F(Archive, LongTokensOfTheFileAreReadWholeWithoutOverrun) {
+    const std::string huge(200000, 'h');  // runs over the reader's buffer more than once
+    write_file(kSave, huge + " " + std::string(150, 'c') + " m k 7\n0.000000 0 100000007 0 0 $\n0\n0\n");
+    load(root_);
+    Node* n = find(*root_, 7);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->card.get_student().get_name(), huge);
+    EXPECT_EQ(n->card.get_student().get_college(), std::string(150, 'c'));
+}
+
+TEST_F(Archive, CutAtEveryByteLoadsACompletePrefixOfTheCards) {
+    for (int i = 0; i < 4; ++i) {
+        Node* c = add_card(root_, i == 1 ? "two words" : "n" + std::to_string(i), 10 + i,
+                           i * 1.5, i == 2 ? secret_hash() : "");
+        for (int k = 0; k < i; ++k) push_record(c, k % 2 == 0, k + 0.25, k == 1 ? "" : "site", 20200101 + k);
+    }
+    output(root_);
+    const std::string full = read_file(kSave);
+    // Where each card's record ends, in file order.
+    Node* whole = fresh_register();
+    load(whole);
+    std::vector<size_t> ends;
+    std::vector<CardView> in_order;
+    {
+        size_t pos = 0;
+        auto next_line = [&] {
+            const size_t e = full.find('\n', pos);
+            std::string line = full.substr(pos, e - pos);
+            pos = e + 1;
+            return line;
+        };
+        while (pos < full.size()) {
+            next_line();
+            next_line();
+            for (int list = 0; list < 2; ++list)
+                for (int k = std::stoi(next_line()); k > 0; --k) next_line();
+            ends.push_back(pos);
+        }
+    }
+    ASSERT_EQ(ends.size(), 4u);
+    const std::vector<CardView> all = cards(whole);
+    for (size_t cut = 0; cut < full.size(); ++cut) {
+        write_file(kSave, full.substr(0, cut));
+        Node* r = fresh_register();
+        load(r);
+        const std::vector<CardView> got = cards(r);
+        size_t complete = 0;
+        while (complete < ends.size() && ends[complete] <= cut) ++complete;
+        ASSERT_EQ(got.size(), complete) << "cut at " << cut;
+        for (const CardView& c : got) {
+            EXPECT_NE(std::find(all.begin(), all.end(), c), all.end()) << "cut at " << cut;
+            EXPECT_EQ(size_t(c.total_consume), c.consume.size());
+            EXPECT_EQ(size_t(c.total_recharge), c.recharge.size());
+        }
+    }
+}
+
+struct Malformed {
+    const char* what;
+    std::string file;
+    std::vector<int> loaded;  // student numbers of the cards kept
+};
+
+TEST_F(Archive, MalformedFilesKeepTheCardsBeforeTheFault) {
+    const std::string good = "a b c d 1\n1.000000 0 100000001 0 0 $\n0\n0\n";
+    const std::vector<Malformed> cases = {
+        {"count beyond the records", good + "e f g h 2\n0.000000 0 100000002 0 0 $\n5\n1.000000 s 1\n2.000000 s 2\n", {1}},
+        {"huge count, nothing after", good + "e f g h 2\n0.000000 0 100000002 0 0 $\n2147483647\n", {1}},
+        {"negative count", good + "e f g h 2\n0.000000 0 100000002 0 0 $\n-1\n0\n", {1}},
+        {"student number not a number", good + "e f g h x2\n0.000000 0 100000002 0 0 $\n0\n0\n" + good, {1}},
+        {"student number too large", good + "e f g h 2147483648\n0.000000 0 100000002 0 0 $\n0\n0\n", {1}},
+        {"card number too large", good + "e f g h 2\n0.000000 0 9223372036854775808 0 0 $\n0\n0\n", {1}},
+        {"balance not a number", good + "e f g h 2\nabc 0 100000002 0 0 $\n0\n0\n", {1}},
+        {"amount not a number", good + "e f g h 2\n0.000000 0 100000002 0 0 $\n1\n1.0x s 3\n0\n", {1}},
+        {"date missing at the end", good + "e f g h 2\n0.000000 0 100000002 0 0 $\n0\n1\n1.000000 s", {1}},
+        {"cut inside the last date", good + "e f g h 2\n0.000000 0 100000002 0 0 $\n0\n1\n1.000000 s 2020", {1}},
+        {"continuation that never ends", good + "%ab% e f g h 2\n", {1}},
+        {"continuation followed by a plain token", good + "%ab% plain f g h 2\n0.000000 0 100000002 0 0 $\n0\n0\n", {1}},
+        {"nothing but blanks", " \n\r\n\t ", {}},
+        {"flags other than 1 read as false", "a b c d 3\n0.000000 7 100000003 -1 2 $\n0\n0\n", {3}},
+        {"an escape that is not ours is taken as it stands", "%a%zz b c d 4\n0.000000 0 100000004 0 0 $\n0\n0\n", {4}},
+    };
+    for (const Malformed& m : cases) {
+        write_file(kSave, m.file);
+        Node* r = fresh_register();
+        load(r);
+        std::vector<int> ids;
+        for (const CardView& c : cards(r)) {
+            ids.push_back(c.id);
+            EXPECT_EQ(size_t(c.total_consume), c.consume.size()) << m.what;
+            EXPECT_EQ(size_t(c.total_recharge), c.recharge.size()) << m.what;
+        }
+        EXPECT_EQ(ids, m.loaded) << m.what;
+    }
+    write_file(kSave, "a b c d 3\n0.000000 7 100000003 -1 2 $\n0\n0\n%a%zz b c d 4\n0.000000 0 100000004 0 0 $\n0\n0\n");
+    load(root_);
+    EXPECT_FALSE(find(*root_, 3)->card.get_lock());
+    EXPECT_FALSE(find(*root_, 3)->card.get_indoor());
+    EXPECT_FALSE(find(*root_, 3)->card.get_activation());
+    EXPECT_EQ(find(*root_, 4)->card.get_student().get_name(), "%a%zz");
+}
+
+TEST_F(Archive, AFailedSaveLeavesTheOldArchive) {
+    add_card(root_, "new", 9);
+    const std::string old = "old b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+
+    // The scratch file's place is taken by a folder (root may write anywhere else).
+    write_file(kSave, old);
+    std::filesystem::create_directory("data/save.txt.new");
+    output(root_);
+    EXPECT_EQ(read_file(kSave), old);
+    std::filesystem::remove("data/save.txt.new");
+
+    // data/ missing: nothing is written, nothing is created.
+    std::filesystem::remove_all("data");
+    output(root_);
+    EXPECT_FALSE(std::filesystem::exists("data"));
+
+    // data is a plain file.
+    write_file("data", "not a folder");
+    output(root_);
+    EXPECT_EQ(read_file("data"), "not a folder");
+    std::filesystem::remove("data");
+
+    // And a save that can go through replaces the archive whole.
+    std::filesystem::create_directory("data");
+    write_file(kSave, old);
+    output(root_);
+    EXPECT_EQ(read_file(kSave), "new college major class 9\n0.000000 0 100000009 0 0 $\n0\n0\n");
+}
+
+TEST_F(Archive, PasswordsComeBackAsHashesThatMatchAtLogin) {
+    write_file(kSave,
+               "a b c d 11\n0.000000 0 100000011 0 1 plainpw\n0\n0\n"
+               "e f g h 12\n0.000000 0 100000012 0 1 " + secret_hash() + "\n0\n0\n"
+               "i j k l 13\n0.000000 0 100000013 0 1 $\n0\n0\n");
+    load(root_);
+    const std::string plain = find(*root_, 11)->card.get_password();
+    EXPECT_TRUE(password_hash::is_hash(plain));
+    EXPECT_EQ(plain.find("plainpw"), std::string::npos);
+    EXPECT_EQ(find(*root_, 12)->card.get_password(), secret_hash());
+    EXPECT_EQ(find(*root_, 13)->card.get_password(), "");
+
+    Student who;
+    EXPECT_TRUE(verify_login(root_, "00000011", "plainpw", who));
+    EXPECT_EQ(who.get_id(), 11);
+    EXPECT_TRUE(verify_login(root_, "00000012", "secret", who));
+    EXPECT_EQ(who.get_name(), "e");
+    EXPECT_TRUE(verify_login(root_, "00000013", "", who));
+
+    // Saved again, the hashes are written as they are, the plain one never.
+    output(root_);
+    const std::string file = read_file(kSave);
+    EXPECT_EQ(file.find("plainpw"), std::string::npos);
+    EXPECT_NE(file.find(" 1 " + plain + "\n"), std::string::npos);
+    EXPECT_NE(file.find(" 1 " + secret_hash() + "\n"), std::string::npos);
+}
+
+TEST_F(Archive, NegativeStudentNumbersLoadLeftOfTheSentinelAndAreNotSaved) {
+    write_file(kSave,
+               "neg b c d -5\n0.000000 0 99999995 0 0 $\n0\n0\n"
+               "pos b c d 5\n0.000000 0 100000005 0 0 $\n0\n0\n"
+               "dup b c d 5\n0.000000 0 100000005 0 0 $\n0\n0\n");
+    load(root_);
+    ASSERT_NE(root_->lson, nullptr);
+    EXPECT_EQ(root_->lson->card.get_id(), -5);
+    EXPECT_EQ(root_->lson->lson, nullptr);
+    EXPECT_EQ(root_->lson->rson, nullptr);
+    output(root_);
+    const std::string file = read_file(kSave);
+    EXPECT_EQ(file.find("neg"), std::string::npos);
+    EXPECT_NE(file.find("pos b c d 5\n"), std::string::npos);
+    EXPECT_NE(file.find("dup b c d 5\n"), std::string::npos);
+}
+
+TEST_F(Archive, MissingArchiveLoadsNothing) {
+    load(root_);
+    EXPECT_EQ(root_->lson, nullptr);
+    EXPECT_EQ(root_->rson, nullptr);
+}
+
+}  // namespace
