@@ -140,46 +140,59 @@ inline std::vector<CardView> reversed_lists(std::vector<CardView> v) {
     return v;
 }
 
-// A scratch working folder holding data/, entered for the test and left after it.
-class ScratchFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
+// A scratch working folder holding data/, entered on construction and left (and
+// removed) on destruction.
+class ScratchDir {
+public:
+    ScratchDir() {
         char tmpl[] = "/tmp/card_files_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        if (mkdtemp(tmpl) == nullptr) std::abort();
         dir_ = tmpl;
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         std::filesystem::create_directory("data");
-        root_ = make_sentinel();
     }
-    void TearDown() override {
-        delete_all(root_);
+    ~ScratchDir() {
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
     }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
 
-    // A fresh sentinel for a second register; freed with the fixture.
-    Node* fresh_register() {
-        Node* s = make_sentinel();
-        extra_.push_back(s);
-        return s;
+private:
+    std::filesystem::path dir_, old_;
+};
+
+// Registers made by a test, freed after it.
+class Registers {
+public:
+    Registers() = default;
+    Registers(const Registers&) = delete;
+    Registers& operator=(const Registers&) = delete;
+    ~Registers() {
+        for (Node* s : made_) delete_all(s);
     }
+    Node* fresh() {
+        made_.push_back(make_sentinel());
+        return made_.back();
+    }
+
+private:
+    std::vector<Node*> made_;
+};
+
+class ScratchFolder : public ::testing::Test {
+protected:
+    Node* fresh_register() { return registers_.fresh(); }
 
     void load(Node* into) {
         CoutCapture quiet;
         input(into);
     }
 
-    std::filesystem::path dir_, old_;
-    Node* root_ = nullptr;
-
-public:
-    ~ScratchFolder() override {
-        for (Node* s : extra_) delete_all(s);
-    }
-
-private:
-    std::vector<Node*> extra_;
+    ScratchDir dir_;
+    Registers registers_;
+    Node* root_ = registers_.fresh();
 };
 
 }  // namespace files_test

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/win32-API.h"
+#include "files_fixture.h"
+#include "support/console_test.h"
+
+using namespace files_test;
+
+namespace {
+
+const char* const kImport = "data/import.txt";
+
+struct Student5 {
+    std::string name, college, major, class_num;
+    int id;
+    bool operator==(const Student5& o) const {
+        return name == o.name && college == o.college && major == o.major &&
+               class_num == o.class_num && id == o.id;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Student5& s) {
+    return os << '[' << s.name << '|' << s.college << '|' << s.major << '|' << s.class_num << '|'
+              << s.id << ']';
+}
+
+std::string report(int line, bool good) {
+    return u8"第" + std::to_string(line) + (good ? u8"位同学成功录入" : u8"位同学格式错误！！");
+}
+
+// The cells a report covers: "第", the digits, the rest.
+int cells(int line, bool good) { return 2 + int(std::to_string(line).size()) + (good ? 14 : 18); }
+
+class ImportFile : public test::ConsoleTest {
+protected:
+    ImportFile() { consoleSize(); }  // 94 by 25, as the program runs
+
+    std::vector<Student5> imported() {
+        std::vector<Student5> v;
+        for (const CardView& c : cards(root_)) v.push_back({c.name, c.college, c.major, c.class_num, c.id});
+        return v;
+    }
+
+    ScratchDir dir_;
+    Registers registers_;
+    Node* root_ = registers_.fresh();
+};
+
+struct Case {
+    const char* what;
+    std::string file;
+    std::vector<bool> reports;  // one per line, from line 1
+    std::vector<Student5> added;  // sorted by student number
+};
+
+TEST_F(ImportFile, EdgeCasesReportOnTheirRowsAndAddTheGoodLines) {
+    const std::vector<Case> cases = {
+        {"five fields", "张三 计算机学院 软件工程 1班 12345\n", {true},
+         {{"张三", "计算机学院", "软件工程", "1班", 12345}}},
+        {"leading, trailing and runs of blanks", "   a   b  c d    7   \n", {true}, {{"a", "b", "c", "d", 7}}},
+        {"tabs are bytes of a field", "a\tb\tc\td\t8\na\t b c d 9\n", {false, true},
+         {{"a\t", "b", "c", "d", 9}}},
+        {"CR LF, and a CR inside a field", "a b c d 10\r\nx\ry z w v 11\r\n", {true, true},
+         {{"a", "b", "c", "d", 10}, {"xy", "z", "w", "v", 11}}},
+        {"a blank, a CR, a byte begins no field", "a b c d \r17\n", {false}, {}},
+        {"a sixth field", "a b c d 13 extra\n", {false}, {}},
+        {"four fields", "a b c d\n", {false}, {}},
+        {"largest student number", "a b c d 2147483647\n", {true}, {{"a", "b", "c", "d", 2147483647}}},
+        {"one above", "a b c d 2147483648\n", {false}, {}},
+        {"20 digits", "a b c d 12345678901234567890\n", {false}, {}},
+        {"not digits", "a b c d 12a\na b c d -5\na b c d +5\n", {false, false, false}, {}},
+        {"leading zeros are not kept", "a b c d 000042\n", {true}, {{"a", "b", "c", "d", 42}}},
+        {"no final line feed", "a b c d 14", {true}, {{"a", "b", "c", "d", 14}}},
+        {"blanks after the last line feed", "a b c d 15\n   ", {true, false}, {{"a", "b", "c", "d", 15}}},
+        {"empty line, line of blanks, then a good line", "\n  \na b c d 16\n", {false, false, true},
+         {{"a", "b", "c", "d", 16}}},
+        {"the same number twice gives two cards", "a b c d 5\ne f g h 5\n", {true, true},
+         {{"a", "b", "c", "d", 5}, {"e", "f", "g", "h", 5}}},
+        {"an empty file", "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        platform::reset_console();
+        consoleSize();
+        Node* r = registers_.fresh();
+        root_ = r;
+        write_file(kImport, c.file);
+        import_student(r);
+        const test::Snapshot s = test::screen();
+        for (size_t k = 1; k <= c.reports.size(); ++k) {
+            const std::string want = report(int(k), c.reports[k - 1]);
+            EXPECT_EQ(s.text(34, 9 + int(k), cells(int(k), c.reports[k - 1])), want)
+                << c.what << ", line " << k << "\n" << s.dump();
+        }
+        // Nothing else on the screen: no report for a line that is not there.
+        for (int row = 10 + int(c.reports.size()); row <= 24; ++row)
+            EXPECT_EQ(s.row(row), std::string(94, ' ')) << c.what << ", row " << row;
+        std::vector<Student5> got = imported();
+        EXPECT_EQ(got, c.added) << c.what;
+        for (const CardView& card : cards(r)) {
+            EXPECT_EQ(card.num, 100000000LL + card.id);
+            EXPECT_EQ(card.money, 0);
+            EXPECT_EQ(card.password, "");
+            EXPECT_FALSE(card.activation || card.lock || card.indoor);
+        }
+    }
+}
+
+TEST_F(ImportFile, ReportsPastTheLastRowScrollTheScreen) {
+    std::string file;
+    for (int i = 1; i <= 17; ++i) file += "n c m k " + std::to_string(i) + "\n";
+    write_file(kImport, file);
+    import_student(root_);
+    const test::Snapshot s = test::screen();
+    // Line 15 lands on row 24; its new line and the next two reports (refused rows, so
+    // printed where the cursor stood) scroll the screen up three rows.
+    EXPECT_EQ(s.text(34, 7, cells(1, true)), report(1, true));
+    EXPECT_EQ(s.text(34, 21, cells(15, true)), report(15, true));
+    EXPECT_EQ(s.text(0, 22, cells(16, true)), report(16, true));
+    EXPECT_EQ(s.text(0, 23, cells(17, true)), report(17, true));
+    EXPECT_EQ(s.row(24), std::string(94, ' '));
+    EXPECT_EQ(cards(root_).size(), 17u);
+}
+
+TEST_F(ImportFile, AMissingFileImportsNothingAndReportsNothing) {
+    import_student(root_);
+    EXPECT_EQ(root_->rson, nullptr);
+    for (int row = 0; row <= 24; ++row) EXPECT_EQ(test::screen().row(row), std::string(94, ' '));
+}
+
+}  // namespace
