@@ -25,8 +25,11 @@ void find_indoor(Node* root, int& num) {
 
 namespace {
 
+// Every match is counted; only those whose row is on the screen are printed, so a long
+// result never runs on past the last row.
 void show_row(const Block& b, int& num) {
     ++num;
+    if (11 + num > ROW) return;
     go_to_x_y(20, 11 + num);
     b.show();
 }
