@@ -1,0 +1,263 @@
+#include "platform/posix/term_input.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/posix/us_keyboard.h"
+
+namespace platform {
+
+namespace {
+const DWORD kCtrl = LEFT_CTRL_PRESSED;
+const DWORD kAlt = LEFT_ALT_PRESSED;
+
+std::vector<int> numbers(const std::string& params) {
+    std::vector<int> v;
+    std::string cur;
+    for (char c : params) {
+        if (c == ';') {
+            v.push_back(cur.empty() ? 0 : std::atoi(cur.c_str()));
+            cur.clear();
+        } else if (c >= '0' && c <= '9') {
+            cur += c;
+        }
+    }
+    v.push_back(cur.empty() ? 0 : std::atoi(cur.c_str()));
+    return v;
+}
+}  // namespace
+
+void InputDecoder::key(WORD vk, DWORD state, char ch) {
+    INPUT_RECORD r{};
+    r.EventType = KEY_EVENT;
+    r.Event.KeyEvent.bKeyDown = TRUE;
+    r.Event.KeyEvent.wRepeatCount = 1;
+    r.Event.KeyEvent.wVirtualKeyCode = vk;
+    r.Event.KeyEvent.uChar.AsciiChar = ch;
+    r.Event.KeyEvent.dwControlKeyState = state;
+    out.push_back(r);
+    r.Event.KeyEvent.bKeyDown = FALSE;
+    out.push_back(r);
+}
+
+DWORD InputDecoder::modifiers(int p) {
+    if (p < 2) return 0;
+    int m = p - 1;
+    return ((m & 1) ? SHIFT_PRESSED : 0) | ((m & 2) ? kAlt : 0) | ((m & 4) ? kCtrl : 0);
+}
+
+void InputDecoder::byte_key(unsigned char b, DWORD state) {
+    switch (b) {
+    case '\r':
+    case '\n':
+        key(VK_RETURN, state, '\r');
+        return;
+    case '\t':
+        key(VK_TAB, state, '\t');
+        return;
+    case 0x7F:
+    case 0x08:
+        key(VK_BACK, state, '\b');
+        return;
+    case 0x1B:
+        key(VK_ESCAPE, state, 0x1B);
+        return;
+    case 0x00:
+        key(VK_SPACE, state | kCtrl);
+        return;
+    case 0x1C:
+        key(VK_OEM_5, state | kCtrl);
+        return;
+    case 0x1D:
+        key(VK_OEM_6, state | kCtrl);
+        return;
+    case 0x1E:
+        key('6', state | kCtrl | SHIFT_PRESSED);
+        return;
+    case 0x1F:
+        key(VK_OEM_MINUS, state | kCtrl | SHIFT_PRESSED);
+        return;
+    default:
+        break;
+    }
+    if (b < 0x20) {
+        key(static_cast<WORD>('A' + b - 1), state | kCtrl);
+        return;
+    }
+    WORD vk;
+    bool shift;
+    if (us_key_for(static_cast<char>(b), vk, shift))
+        key(vk, state | (shift ? SHIFT_PRESSED : 0), static_cast<char>(b));
+}
+
+void InputDecoder::feed(unsigned char b) {
+    if (utf8_left_ > 0) {
+        // Characters beyond ASCII have no key on a US keyboard: they are dropped.
+        if ((b & 0xC0) == 0x80) {
+            --utf8_left_;
+            return;
+        }
+        utf8_left_ = 0;
+    }
+    if (seq_.empty()) {
+        if (b == 0x1B) {
+            seq_ = "\x1b";
+        } else if (b >= 0xC0 && b < 0xF8) {
+            utf8_left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+        } else if (b < 0x80) {
+            byte_key(b, 0);
+        }
+        return;
+    }
+    seq_ += static_cast<char>(b);
+    if (seq_.size() == 2) {
+        if (b == '[' || b == 'O') return;
+        seq_.clear();
+        if (b == 0x1B) {
+            key(VK_ESCAPE, 0, 0x1B);
+            seq_ = "\x1b";
+        } else if (b < 0x80) {
+            byte_key(b, kAlt);  // Alt held with a key
+        }
+        return;
+    }
+    if (seq_[1] == 'O') {
+        char final = static_cast<char>(b);
+        seq_.clear();
+        ss3(final);
+        return;
+    }
+    // CSI: the X10 mouse report carries three raw bytes after "ESC [ M".
+    if (seq_.size() >= 3 && seq_[2] == 'M') {
+        if (seq_.size() == 6) {
+            int cb = static_cast<unsigned char>(seq_[3]) - 32;
+            int x = static_cast<unsigned char>(seq_[4]) - 32;
+            int y = static_cast<unsigned char>(seq_[5]) - 32;
+            seq_.clear();
+            mouse(cb, x, y, (cb & 3) == 3 && !(cb & 64) && !(cb & 32));
+        }
+        return;
+    }
+    if (b >= 0x40 && b <= 0x7E) {
+        std::string params = seq_.substr(2, seq_.size() - 3);
+        seq_.clear();
+        csi(params, static_cast<char>(b));
+        return;
+    }
+    if (b < 0x20 || b > 0x3F || seq_.size() > 40) seq_.clear();  // not a sequence we know
+}
+
+void InputDecoder::flush() {
+    if (seq_.empty()) return;
+    std::string rest = seq_.substr(1);
+    seq_.clear();
+    if (rest.empty()) {
+        key(VK_ESCAPE, 0, 0x1B);
+        return;
+    }
+    // "ESC [" or "ESC O" alone: Alt with that key, then whatever followed.
+    byte_key(static_cast<unsigned char>(rest[0]), kAlt);
+    for (size_t i = 1; i < rest.size(); ++i) feed(static_cast<unsigned char>(rest[i]));
+}
+
+void InputDecoder::ss3(char f) {
+    switch (f) {
+    case 'A': key(VK_UP, ENHANCED_KEY); return;
+    case 'B': key(VK_DOWN, ENHANCED_KEY); return;
+    case 'C': key(VK_RIGHT, ENHANCED_KEY); return;
+    case 'D': key(VK_LEFT, ENHANCED_KEY); return;
+    case 'H': key(VK_HOME, ENHANCED_KEY); return;
+    case 'F': key(VK_END, ENHANCED_KEY); return;
+    case 'P': case 'Q': case 'R': case 'S':
+        key(static_cast<WORD>(VK_F1 + (f - 'P')), 0);
+        return;
+    case 'M': key(VK_RETURN, ENHANCED_KEY, '\r'); return;
+    case 'j': key(VK_MULTIPLY, 0, '*'); return;
+    case 'k': key(VK_ADD, 0, '+'); return;
+    case 'm': key(VK_SUBTRACT, 0, '-'); return;
+    case 'n': key(VK_DECIMAL, 0, '.'); return;
+    case 'o': key(VK_DIVIDE, ENHANCED_KEY, '/'); return;
+    default:
+        if (f >= 'p' && f <= 'y') key(static_cast<WORD>(VK_NUMPAD0 + (f - 'p')), 0, static_cast<char>('0' + (f - 'p')));
+        return;
+    }
+}
+
+void InputDecoder::csi(const std::string& params, char f) {
+    if (!params.empty() && params[0] == '<') {
+        if (f != 'M' && f != 'm') return;
+        std::vector<int> n = numbers(params.substr(1));
+        if (n.size() == 3) mouse(n[0], n[1], n[2], f == 'm');
+        return;
+    }
+    std::vector<int> n = numbers(params);
+    DWORD mods = n.size() >= 2 ? modifiers(n[1]) : 0;
+    switch (f) {
+    case 'A': key(VK_UP, mods | ENHANCED_KEY); return;
+    case 'B': key(VK_DOWN, mods | ENHANCED_KEY); return;
+    case 'C': key(VK_RIGHT, mods | ENHANCED_KEY); return;
+    case 'D': key(VK_LEFT, mods | ENHANCED_KEY); return;
+    case 'H': key(VK_HOME, mods | ENHANCED_KEY); return;
+    case 'F': key(VK_END, mods | ENHANCED_KEY); return;
+    case 'Z': key(VK_TAB, SHIFT_PRESSED, '\t'); return;
+    case 'P': case 'Q': case 'R': case 'S':
+        key(static_cast<WORD>(VK_F1 + (f - 'P')), mods);
+        return;
+    case '~':
+        break;
+    default:
+        return;  // focus reports and the like
+    }
+    WORD vk = 0;
+    DWORD ext = ENHANCED_KEY;
+    switch (n[0]) {
+    case 1: case 7: vk = VK_HOME; break;
+    case 2: vk = VK_INSERT; break;
+    case 3: vk = VK_DELETE; break;
+    case 4: case 8: vk = VK_END; break;
+    case 5: vk = VK_PRIOR; break;
+    case 6: vk = VK_NEXT; break;
+    default:
+        ext = 0;
+        if (n[0] >= 11 && n[0] <= 15) vk = static_cast<WORD>(VK_F1 + n[0] - 11);
+        else if (n[0] >= 17 && n[0] <= 21) vk = static_cast<WORD>(VK_F1 + 5 + n[0] - 17);
+        else if (n[0] == 23 || n[0] == 24) vk = static_cast<WORD>(VK_F1 + 10 + n[0] - 23);
+        break;
+    }
+    if (vk) key(vk, mods | ext);
+}
+
+void InputDecoder::mouse(int b, int x, int y, bool release) {
+    INPUT_RECORD r{};
+    r.EventType = MOUSE_EVENT;
+    MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
+    m.dwMousePosition = COORD{static_cast<SHORT>(x - 1 + origin.X), static_cast<SHORT>(y - 1 + origin.Y)};
+    m.dwControlKeyState = ((b & 4) ? SHIFT_PRESSED : 0) | ((b & 8) ? kAlt : 0) | ((b & 16) ? kCtrl : 0);
+    static const DWORD bit[3] = {FROM_LEFT_1ST_BUTTON_PRESSED, FROM_LEFT_2ND_BUTTON_PRESSED,
+                                 RIGHTMOST_BUTTON_PRESSED};
+    int button = b & 3;
+    if (b & 64) {
+        // The wheel: its movement in the high word, positive away from the user.
+        bool horizontal = button >= 2;
+        short delta = (button & 1) ? -120 : 120;
+        m.dwButtonState = (static_cast<DWORD>(static_cast<WORD>(delta)) << 16) | held_;
+        m.dwEventFlags = horizontal ? MOUSE_HWHEELED : MOUSE_WHEELED;
+    } else if (b & 32) {
+        m.dwButtonState = held_;
+        m.dwEventFlags = MOUSE_MOVED;
+    } else if (release) {
+        if (button == 3)
+            held_ = 0;  // the X10 form does not say which button went up
+        else
+            held_ &= ~bit[button];
+        m.dwButtonState = held_;
+    } else {
+        if (button == 3) return;
+        held_ |= bit[button];
+        m.dwButtonState = held_;
+    }
+    if (m.dwMousePosition.X < 0 || m.dwMousePosition.Y < 0) return;
+    out.push_back(r);
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+// The terminal device: shows the console buffer on a terminal through ncursesw and
+// turns the terminal's keys and mouse reports into console input records.
+#ifndef PLATFORM_POSIX_TERMINAL_DEVICE_H
+#define PLATFORM_POSIX_TERMINAL_DEVICE_H
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/posix/console.h"
+#include "platform/posix/term_input.h"
+
+struct screen;
+
+namespace platform {
+
+class TerminalDevice : public Device {
+public:
+    struct Options {
+        FILE* out = stdout;
+        FILE* in = stdin;
+        int in_fd = 0;               // -1: no input but what feed() gives
+        const char* term = nullptr;  // null: $TERM
+        bool own_terminal = true;    // signal handlers, atexit, mouse and title reports
+        int rows = 0, cols = 0;      // a fixed size in place of the terminal's
+    };
+    explicit TerminalDevice(const Options& o);
+    ~TerminalDevice() override;
+
+    void read_input(INPUT_RECORD& rec) override;
+    void sleep(DWORD ms) override;
+    int message_box(const char* text, const char* caption, UINT type) override;
+    [[noreturn]] void exit_process(int status) override;
+
+    // Brings the terminal up to date with the console buffer.
+    void sync();
+    // Input bytes as if the terminal had sent them.
+    void feed(const std::string& bytes);
+    // Gives the terminal back (safe to call more than once).
+    void restore();
+
+private:
+    struct Rect {
+        int x, y, w, h;
+        bool contains(int cx, int cy) const { return cx >= x && cx < x + w && cy >= y && cy < y + h; }
+    };
+    void draw_cell(int x, int y, const ConsoleState& c);
+    int pair_for(WORD attr);
+    unsigned attr_bits(WORD attr);
+    bool fits() const;
+    void show_too_small();
+    void update_modes();
+    // Waits up to timeout_ms (-1: forever) for input or a resize; false on timeout.
+    bool pump(int timeout_ms);
+    void handle_resize();
+    void take_decoded();
+    [[noreturn]] void input_gone();
+    Rect draw_box(const std::string& caption, const std::string& text);
+
+    Options opt_;
+    ::screen* scr_ = nullptr;
+    bool active_ = false;
+    InputDecoder decoder_;
+    std::deque<INPUT_RECORD> queue_;
+    std::vector<Cell> shadow_;
+    int shadow_w_ = 0, shadow_h_ = 0;
+    bool full_ = true;
+    bool too_small_ = false;
+    std::map<WORD, int> pairs_;
+    int next_pair_ = 1;
+    bool colours16_ = false;
+    bool colours_ = false;
+    std::string shown_title_;
+    bool mouse_on_ = false;
+    bool cursor_shown_ = true;
+    bool resized_ = false;
+    bool box_open_ = false;
+    Rect ok_rect_{0, 0, 0, 0};
+};
+
+}  // namespace platform
+
+#endif
