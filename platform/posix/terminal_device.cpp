@@ -390,10 +390,7 @@ void TerminalDevice::sync() {
     update_modes();
 }
 
-void TerminalDevice::feed(const std::string& bytes) {
-    decoder_.feed(bytes);
-    take_decoded();
-}
+void TerminalDevice::feed(const std::string& bytes) { decoder_.feed(bytes); }
 
 void TerminalDevice::take_decoded() {
     while (!decoder_.out.empty()) {

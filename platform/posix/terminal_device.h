@@ -38,6 +38,8 @@ public:
     void sync();
     // Input bytes as if the terminal had sent them.
     void feed(const std::string& bytes);
+    // The console cell of the OK button of the last message box.
+    COORD ok_cell() const { return COORD{static_cast<SHORT>(ok_rect_.x + 2), static_cast<SHORT>(ok_rect_.y)}; }
     // Gives the terminal back (safe to call more than once).
     void restore();
 

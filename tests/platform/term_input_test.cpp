@@ -1,0 +1,170 @@
+// What the terminal's bytes become: key records as a US keyboard gives them, and mouse
+// records from xterm's reports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/term_input.h"
+
+namespace {
+
+using platform::InputDecoder;
+
+struct KeyCase {
+    std::string bytes;
+    WORD vk;
+    DWORD state;
+};
+
+// One key: a down record, then the same key's up record, and nothing else.
+void expect_one_key(InputDecoder& d, const KeyCase& c) {
+    ASSERT_EQ(d.out.size(), 2u) << "bytes " << testing::PrintToString(c.bytes);
+    for (int i = 0; i < 2; ++i) {
+        const INPUT_RECORD& r = d.out[static_cast<size_t>(i)];
+        ASSERT_EQ(r.EventType, KEY_EVENT);
+        EXPECT_EQ(r.Event.KeyEvent.bKeyDown, i == 0 ? TRUE : FALSE);
+        EXPECT_EQ(r.Event.KeyEvent.wVirtualKeyCode, c.vk) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(r.Event.KeyEvent.dwControlKeyState & ~static_cast<DWORD>(ENHANCED_KEY), c.state)
+            << testing::PrintToString(c.bytes);
+        EXPECT_EQ(r.Event.KeyEvent.wRepeatCount, 1);
+    }
+}
+
+TEST(TermInput, KeysAsAUsKeyboardGivesThem) {
+    const KeyCase cases[] = {
+        {"a", 0x41, 0},
+        {"A", 0x41, SHIFT_PRESSED},
+        {"z", 0x5A, 0},
+        {"7", 0x37, 0},
+        {"!", 0x31, SHIFT_PRESSED},
+        {"@", 0x32, SHIFT_PRESSED},
+        {")", 0x30, SHIFT_PRESSED},
+        {"~", VK_OEM_3, SHIFT_PRESSED},
+        {"`", VK_OEM_3, 0},
+        {"\"", VK_OEM_7, SHIFT_PRESSED},
+        {"|", VK_OEM_5, SHIFT_PRESSED},
+        {"_", VK_OEM_MINUS, SHIFT_PRESSED},
+        {" ", VK_SPACE, 0},
+        {"\x7f", VK_BACK, 0},
+        {"\b", VK_BACK, 0},
+        {"\r", VK_RETURN, 0},
+        {"\n", VK_RETURN, 0},
+        {"\t", VK_TAB, 0},
+        {"\x1b[Z", VK_TAB, SHIFT_PRESSED},
+        {"\x01", 0x41, LEFT_CTRL_PRESSED},
+        {"\x1bx", 0x58, LEFT_ALT_PRESSED},
+        {"\x1b[A", VK_UP, 0},
+        {"\x1b[B", VK_DOWN, 0},
+        {"\x1b[C", VK_RIGHT, 0},
+        {"\x1b[D", VK_LEFT, 0},
+        {"\x1bOA", VK_UP, 0},
+        {"\x1b[1;2A", VK_UP, SHIFT_PRESSED},
+        {"\x1b[1;5D", VK_LEFT, LEFT_CTRL_PRESSED},
+        {"\x1b[H", VK_HOME, 0},
+        {"\x1b[4~", VK_END, 0},
+        {"\x1b[3~", VK_DELETE, 0},
+        {"\x1b[2~", VK_INSERT, 0},
+        {"\x1b[5~", VK_PRIOR, 0},
+        {"\x1b[6~", VK_NEXT, 0},
+        {"\x1bOP", VK_F1, 0},
+        {"\x1bOS", VK_F1 + 3, 0},
+        {"\x1b[15~", VK_F1 + 4, 0},
+        {"\x1b[17~", VK_F1 + 5, 0},
+        {"\x1b[21~", VK_F1 + 9, 0},
+        {"\x1b[24~", VK_F12, 0},
+        {"\x1b[24;2~", VK_F12, SHIFT_PRESSED},
+    };
+    for (const KeyCase& c : cases) {
+        InputDecoder d;
+        d.feed(c.bytes);
+        EXPECT_FALSE(d.partial());
+        expect_one_key(d, c);
+    }
+}
+
+TEST(TermInput, ALoneEscapeIsTheEscapeKeyOnceNothingFollows) {
+    InputDecoder d;
+    d.feed("\x1b");
+    EXPECT_TRUE(d.out.empty());
+    EXPECT_TRUE(d.partial());
+    d.flush();
+    expect_one_key(d, KeyCase{"\x1b", VK_ESCAPE, 0});
+}
+
+TEST(TermInput, TextComesInOrderAndNonAsciiIsDropped) {
+    InputDecoder d;
+    d.feed(u8"a学B");
+    ASSERT_EQ(d.out.size(), 4u);
+    EXPECT_EQ(d.out[0].Event.KeyEvent.wVirtualKeyCode, 0x41);
+    EXPECT_EQ(d.out[2].Event.KeyEvent.wVirtualKeyCode, 0x42);
+    EXPECT_EQ(d.out[2].Event.KeyEvent.dwControlKeyState, static_cast<DWORD>(SHIFT_PRESSED));
+}
+
+struct MouseCase {
+    std::string bytes;
+    int x, y;
+    DWORD buttons, flags, ctrl;
+};
+
+TEST(TermInput, MouseReports) {
+    const MouseCase cases[] = {
+        {"\x1b[<0;1;1M", 0, 0, FROM_LEFT_1ST_BUTTON_PRESSED, 0, 0},
+        {"\x1b[<0;86;3M", 85, 2, FROM_LEFT_1ST_BUTTON_PRESSED, 0, 0},
+        {"\x1b[<2;10;5M", 9, 4, RIGHTMOST_BUTTON_PRESSED, 0, 0},
+        {"\x1b[<1;10;5M", 9, 4, FROM_LEFT_2ND_BUTTON_PRESSED, 0, 0},
+        {"\x1b[<4;10;5M", 9, 4, FROM_LEFT_1ST_BUTTON_PRESSED, 0, SHIFT_PRESSED},
+        {"\x1b[<16;10;5M", 9, 4, FROM_LEFT_1ST_BUTTON_PRESSED, 0, LEFT_CTRL_PRESSED},
+        {"\x1b[<64;3;4M", 2, 3, 120u << 16, MOUSE_WHEELED, 0},
+        {"\x1b[<65;3;4M", 2, 3, static_cast<DWORD>(static_cast<WORD>(-120)) << 16, MOUSE_WHEELED, 0},
+        {"\x1b[M !!", 0, 0, FROM_LEFT_1ST_BUTTON_PRESSED, 0, 0},  // the X10 form
+    };
+    for (const MouseCase& c : cases) {
+        InputDecoder d;
+        d.feed(c.bytes);
+        ASSERT_EQ(d.out.size(), 1u) << testing::PrintToString(c.bytes);
+        const INPUT_RECORD& r = d.out[0];
+        ASSERT_EQ(r.EventType, MOUSE_EVENT);
+        const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
+        EXPECT_EQ(m.dwMousePosition.X, c.x) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(m.dwMousePosition.Y, c.y) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(m.dwButtonState, c.buttons) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(m.dwEventFlags, c.flags) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(m.dwControlKeyState, c.ctrl) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(TermInput, PressDragReleaseAndTwoButtons) {
+    InputDecoder d;
+    d.origin = COORD{0, 0};
+    d.feed("\x1b[<0;5;5M\x1b[<32;6;5M\x1b[<32;7;6M\x1b[<0;8;6m");
+    ASSERT_EQ(d.out.size(), 4u);
+    EXPECT_EQ(d.out[1].Event.MouseEvent.dwEventFlags, static_cast<DWORD>(MOUSE_MOVED));
+    EXPECT_EQ(d.out[1].Event.MouseEvent.dwButtonState, static_cast<DWORD>(FROM_LEFT_1ST_BUTTON_PRESSED));
+    EXPECT_EQ(d.out[2].Event.MouseEvent.dwMousePosition.X, 6);
+    EXPECT_EQ(d.out[3].Event.MouseEvent.dwButtonState, 0u);
+    EXPECT_EQ(d.out[3].Event.MouseEvent.dwMousePosition.X, 7);
+    EXPECT_EQ(d.out[3].Event.MouseEvent.dwEventFlags, 0u);
+    d.out.clear();
+    // Left held, then right pressed: the console reports both bits (state 3).
+    d.feed("\x1b[<0;2;2M\x1b[<2;2;2M\x1b[<2;2;2m\x1b[<0;2;2m");
+    ASSERT_EQ(d.out.size(), 4u);
+    EXPECT_EQ(d.out[1].Event.MouseEvent.dwButtonState, 3u);
+    EXPECT_EQ(d.out[2].Event.MouseEvent.dwButtonState, 1u);
+    EXPECT_EQ(d.out[3].Event.MouseEvent.dwButtonState, 0u);
+    d.out.clear();
+    d.feed("\x1b[M#!!");  // X10 release
+    ASSERT_EQ(d.out.size(), 1u);
+    EXPECT_EQ(d.out[0].Event.MouseEvent.dwButtonState, 0u);
+}
+
+TEST(TermInput, KeysAndClicksInterleavedKeepTheirOrder) {
+    InputDecoder d;
+    d.feed("x\x1b[<0;3;3My\x1b[<0;3;3mz");
+    std::vector<WORD> types;
+    for (auto& r : d.out) types.push_back(r.EventType);
+    EXPECT_EQ(types, (std::vector<WORD>{KEY_EVENT, KEY_EVENT, MOUSE_EVENT, KEY_EVENT, KEY_EVENT, MOUSE_EVENT,
+                                        KEY_EVENT, KEY_EVENT}));
+}
+
+}  // namespace

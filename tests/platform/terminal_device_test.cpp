@@ -1,0 +1,202 @@
+// The terminal device drawn into an ncurses screen that writes to a file: what lands
+// in the terminal's cells, how the message box takes its input, and what a key costs.
+#include <gtest/gtest.h>
+
+#include <curses.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "console/button.h"
+#include "console/textbox.h"
+#include "platform/posix/gbk_text.h"
+#include "platform/posix/terminal_device.h"
+#include "screens/scene.h"
+#include "support/console_test.h"
+
+namespace {
+
+class Terminal : public test::ConsoleTest {
+protected:
+    void SetUp() override {
+        initialize();
+        cls();
+        out_ = std::tmpfile();
+        in_ = std::fopen("/dev/null", "r");
+        ASSERT_TRUE(out_ && in_);
+        platform::TerminalDevice::Options o;
+        o.out = out_;
+        o.in = in_;
+        o.in_fd = -1;
+        o.term = "xterm-256color";
+        o.own_terminal = false;
+        o.rows = 25;
+        o.cols = 94;
+        term_ = std::make_unique<platform::TerminalDevice>(o);
+    }
+    void TearDown() override {
+        term_.reset();
+        std::fclose(out_);
+        std::fclose(in_);
+    }
+    // The character the terminal shows at (x, y), in UTF-8.
+    std::string shown(int x, int y) {
+        cchar_t cc;
+        mvin_wch(y, x, &cc);
+        wchar_t ws[CCHARW_MAX + 1];
+        attr_t a;
+        short pair;
+        getcchar(&cc, ws, &a, &pair, nullptr);
+        return platform::wide_to_utf8(ws[0]);
+    }
+    std::string shown_row(int y, int x0, int n) {
+        std::string s;
+        for (int x = x0; x < x0 + n; ++x) s += shown(x, y);
+        return s;
+    }
+    void colours_at(int x, int y, short& fg, short& bg) {
+        cchar_t cc;
+        mvin_wch(y, x, &cc);
+        wchar_t ws[CCHARW_MAX + 1];
+        attr_t a;
+        short pair;
+        getcchar(&cc, ws, &a, &pair, nullptr);
+        pair_content(pair, &fg, &bg);
+    }
+    long written() {
+        std::fflush(out_);
+        return static_cast<long>(lseek(fileno(out_), 0, SEEK_END));
+    }
+
+    FILE* out_ = nullptr;
+    FILE* in_ = nullptr;
+    std::unique_ptr<platform::TerminalDevice> term_;
+};
+
+TEST_F(Terminal, CellsLandInTheirColumns) {
+    go_to_x_y(2, 1);
+    std::cout << "┏━┓学A";
+    go_to_x_y(2, 2);
+    std::cout << "a…b“c”d";  // drawn narrower by the terminal than by the console
+    term_->sync();
+    EXPECT_EQ(shown_row(1, 2, 3), u8"┏━┓");
+    EXPECT_EQ(shown(5, 1), u8"学");
+    EXPECT_EQ(shown(7, 1), "A");
+    EXPECT_EQ(shown(2, 2), "a");
+    EXPECT_EQ(shown(3, 2), u8"…");
+    EXPECT_EQ(shown(4, 2), " ");
+    EXPECT_EQ(shown(5, 2), "b");
+    EXPECT_EQ(shown(6, 2), u8"“");
+    EXPECT_EQ(shown(8, 2), "c");
+    EXPECT_EQ(shown(11, 2), "d");
+}
+
+TEST_F(Terminal, ConsoleColoursMapToTheTerminals) {
+    go_to_x_y(0, 0);
+    std::cout << "b";
+    text_red();
+    std::cout << "r";
+    SetConsoleTextAttribute(hOut, 7);
+    std::cout << "g";
+    term_->sync();
+    short fg, bg;
+    colours_at(0, 0, fg, bg);
+    EXPECT_EQ(fg, COLOR_BLUE + 8);
+    EXPECT_EQ(bg, COLOR_WHITE + 8);
+    colours_at(1, 0, fg, bg);
+    EXPECT_EQ(fg, COLOR_RED + 8);
+    EXPECT_EQ(bg, COLOR_WHITE + 8);
+    colours_at(2, 0, fg, bg);
+    EXPECT_EQ(fg, COLOR_WHITE);
+    EXPECT_EQ(bg, COLOR_BLACK);
+}
+
+TEST_F(Terminal, MessageBoxClosesOnEnterAndKeepsOtherInput) {
+    term_->feed("q\r");
+    EXPECT_EQ(term_->message_box("请重新输入", "格式错误", MB_OK), IDOK);
+    INPUT_RECORD r;
+    term_->read_input(r);
+    EXPECT_EQ(r.Event.KeyEvent.wVirtualKeyCode, 0x51);
+    EXPECT_TRUE(r.Event.KeyEvent.bKeyDown);
+    term_->read_input(r);
+    EXPECT_FALSE(r.Event.KeyEvent.bKeyDown);
+    // The box is gone from the terminal once it is closed.
+    for (int y = 0; y < 25; ++y) EXPECT_EQ(shown_row(y, 0, 94).find("OK"), std::string::npos);
+}
+
+TEST_F(Terminal, MessageBoxClosesOnAClickOnOk) {
+    term_->feed(" ");
+    term_->message_box("GetConsoleMode", "Console Error", MB_OK);
+    COORD ok = term_->ok_cell();
+    auto sgr = [](int x, int y, char end) {
+        return "\x1b[<0;" + std::to_string(x + 1) + ";" + std::to_string(y + 1) + end;
+    };
+    // A click beside the box is the console's; a press on the box off OK closes nothing.
+    term_->feed(sgr(0, 0, 'M') + sgr(0, 0, 'm') + sgr(ok.X - 6, ok.Y, 'M') + sgr(ok.X, ok.Y, 'm') +
+                sgr(ok.X, ok.Y, 'M') + sgr(ok.X, ok.Y, 'm') + "z");
+    EXPECT_EQ(term_->message_box("GetConsoleMode", "Console Error", MB_OK), IDOK);
+    INPUT_RECORD r;
+    term_->read_input(r);
+    EXPECT_EQ(r.EventType, MOUSE_EVENT);
+    EXPECT_EQ(r.Event.MouseEvent.dwButtonState, static_cast<DWORD>(FROM_LEFT_1ST_BUTTON_PRESSED));
+    EXPECT_EQ(r.Event.MouseEvent.dwMousePosition.X, 0);
+    term_->read_input(r);
+    EXPECT_EQ(r.Event.MouseEvent.dwButtonState, 0u);
+    term_->read_input(r);  // what came after the box closed
+    EXPECT_EQ(r.EventType, KEY_EVENT);
+    EXPECT_EQ(r.Event.KeyEvent.wVirtualKeyCode, 0x5A);
+}
+
+TEST_F(Terminal, AKeyCostsASmallFractionOfARedraw) {
+    Textbox name(10, 6, 30, 20, "  姓名", false);
+    Textbox secret(10, 10, 30, 16, "  密码", true);
+    Button show(12, 14, "显示输入");
+    Button quit(83, 1, "退出");
+    auto redraw = [&] {
+        cls();
+        go_to_x_y(34, 3);
+        std::cout << "控件演示：点击文本框后输入";
+        name.print();
+        secret.print();
+        show.print();
+        quit.print();
+    };
+    long before = written();
+    redraw();
+    term_->sync();
+    long full = written() - before;
+
+    ClickCoord on_name{COORD{30, 7}, COORD{30, 7}};
+    ASSERT_TRUE(name.click_on_Textbox(on_name));
+    name.print();
+    term_->sync();
+    before = written();
+    KEY_EVENT_RECORD k{};
+    k.bKeyDown = TRUE;
+    k.wVirtualKeyCode = 'A';
+    KeyEventProc(k, &name);
+    name.print();
+    term_->sync();
+    long key = written() - before;
+
+    before = written();
+    redraw();
+    term_->sync();
+    long same = written() - before;
+
+    std::cout.flush();
+    std::fprintf(stderr, "terminal bytes: first whole drawing %ld, one key %ld, unchanged redraw %ld\n",
+                 full, key, same);
+    RecordProperty("first_drawing_bytes", static_cast<int>(full));
+    RecordProperty("key_bytes", static_cast<int>(key));
+    EXPECT_GT(key, 0);
+    EXPECT_LT(key * 10, full);
+    EXPECT_LT(same, key + 64);
+    EXPECT_EQ(shown(20, 7), "a");
+}
+
+}  // namespace
