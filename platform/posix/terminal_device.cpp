@@ -297,17 +297,19 @@ void TerminalDevice::show_too_small() {
     const ConsoleState& c = console();
     int w = c.window.Right - c.window.Left + 1, h = c.window.Bottom - c.window.Top + 1;
     erase();
-    char line[160];
-    std::snprintf(line, sizeof line, "\xe7\xbb\x88\xe7\xab\xaf\xe7\xaa\x97\xe5\x8f\xa3\xe5\xa4\xaa\xe5\xb0\x8f"
-                                     " %dx%d: please make it at least %dx%d",
-                  COLS, LINES, w, h);
-    std::wstring msg = widen(line);
-    int y = LINES / 2;
-    int x = 0;
-    for (wchar_t ch : msg) {
-        if (x >= COLS) break;
-        put_wide(y, x, ch, A_BOLD, 0);
-        x += std::max(1, wcwidth(ch));
+    char cn[160], en[160];
+    std::snprintf(cn, sizeof cn, u8"终端窗口太小（%dx%d），请放大到至少 %dx%d", COLS, LINES, w, h);
+    std::snprintf(en, sizeof en, "The terminal is %dx%d: please make it at least %dx%d", COLS, LINES, w, h);
+    int y = std::max(0, LINES / 2 - 1);
+    for (const char* text : {cn, en}) {
+        int x = 0;
+        for (wchar_t ch : widen(text)) {
+            int cw = std::max(1, wcwidth(ch));
+            if (x + cw > COLS) break;
+            put_wide(y, x, ch, A_BOLD, 0);
+            x += cw;
+        }
+        ++y;
     }
     curs_set(0);
     cursor_shown_ = false;
