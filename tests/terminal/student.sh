@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The student's main road in a real terminal: load a prepared archive, log in with an
+# empty password, activate the card, set a password, log out, log in with it, list the
+# records by date and by place, and leave through "退出".
+# Usage: student.sh <build folder holding card_manager>
+set -euo pipefail
+
+bin="$(cd "$1" 2>/dev/null && pwd)/card_manager"
+[ -x "$bin" ] || { echo "no program at $bin" >&2; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is missing" >&2; exit 1; }
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+sock="card-student-$$"
+work="$(mktemp -d)"
+cleanup() {
+    tmux -L "$sock" kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# One card, never activated, no password ("$"), with three payments and one recharge.
+# Loading reverses each list: the last record of the file becomes the head.
+mkdir "$work/data"
+cat >"$work/data/save.txt" <<'EOF'
+Zhang CS SE 2001 20210001
+79.500000 0 120210001 0 0 $
+3
+5.500000 canteen 20210105
+12.000000 library 20210110
+3.000000 canteen 20210120
+1
+100.000000 bank 20210101
+EOF
+
+tmux -L "$sock" -f /dev/null new-session -d -s main -x 94 -y 25 -c "$work" \
+    "'$bin'; echo \$? >'$work/status'"
+
+screen() { tmux -L "$sock" capture-pane -p -t main 2>/dev/null || true; }
+
+# A line in cells: each wide character (CJK and full-width forms) is followed by a
+# marker for its second cell, so that character offsets are cell offsets.
+in_cells() {
+    local s="$1" out="" ch cp i
+    for ((i = 0; i < ${#s}; i++)); do
+        ch="${s:i:1}"
+        printf -v cp '%d' "'$ch"
+        out+="$ch"
+        if ((cp >= 0x2E80 && cp <= 0xFFEF)); then out+=$'\x01'; fi
+    done
+    printf '%s' "$out"
+}
+
+# Waits until (col, row) shows the text; fails with the screen after 15 seconds.
+expect() {
+    local col="$1" row="$2" text="$3" want line got=""
+    want="$(in_cells "$text")"
+    for _ in $(seq 150); do
+        line="$(screen | sed -n "$((row + 1))p")"
+        line="$(in_cells "$line")$(printf '%100s' '')"
+        got="${line:col:${#want}}"
+        [ "$got" = "$want" ] && return 0
+        if [ -e "$work/status" ]; then
+            echo "FAIL: the program ended (status $(cat "$work/status")) before \"$text\"" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+    echo "FAIL: expected \"$text\" at ($col,$row), found \"${got//$'\x01'/}\"; the screen:" >&2
+    screen >&2
+    exit 1
+}
+
+# A left click at a console cell (0-based), as the terminal reports it (SGR, 1-based).
+click() {
+    local x=$(($1 + 1)) y=$(($2 + 1))
+    tmux -L "$sock" send-keys -t main -l $'\e'"[<0;$x;${y}M"
+    tmux -L "$sock" send-keys -t main -l $'\e'"[<0;$x;${y}m"
+}
+type_text() { tmux -L "$sock" send-keys -t main -l "$1"; }
+
+login() {
+    click 62 15                                 # "学生操作"
+    expect 5 5 "> 学生登录"
+    click 40 8 && type_text "$1"
+    expect 38 8 "$1"
+    if [ -n "$2" ]; then
+        click 40 13 && type_text "$2"
+        expect 38 13 "$(printf '%*s' "${#2}" '' | tr ' ' '*') "
+    fi
+    click 46 17                                 # "登录"
+    expect 5 5 "> 学生操作 "
+}
+
+expect 38 8 "是否导入已有存档？"
+click 35 11                                     # "是"
+expect 34 6 "欢迎使用Nelk校园卡管理系统"
+expect 62 15 "学生操作"
+
+login 20210001 ""
+expect 10 7 "该卡余额:79.5 "
+expect 10 9 "姓名:Zhang "
+expect 10 11 "学号:20210001 "
+expect 10 19 "卡号:120210001 "
+
+click 60 17                                     # " 激活校园卡 "
+expect 5 5 "> 学生操作 > 激活校园卡"
+expect 38 9 "成功激活该卡"
+click 4 2                                       # "返回"
+expect 5 5 "> 学生操作 "
+
+click 60 8                                      # "密码相关操作"
+expect 5 5 "> 学生操作 > 密码相关操作 "
+click 58 12                                     # "设置密码"
+expect 5 5 "> 学生操作 > 密码相关操作 > 设置密码"
+click 40 8 && type_text "Pw 12"
+expect 32 8 "***** "
+click 40 13 && type_text "Pw 12"
+expect 32 13 "***** "
+click 45 17                                     # "确认"
+expect 52 17 "成功设置该卡密码"
+expect 57 8 "更改密码"                          # back in the password menu
+click 4 2
+expect 5 5 "> 学生操作 "
+click 85 2                                      # "注销"
+expect 62 15 "学生操作"
+
+login 20210001 "Pw 12"
+expect 10 7 "该卡余额:79.5 "
+
+click 60 11                                     # "查询消费记录"
+expect 5 5 "> 学生操作 > 查询消费记录 "
+click 58 8                                      # "按时间查询"
+expect 5 5 "> 学生操作 > 查询消费记录 > 按时间查询       格式:2020年7月1日表示为20200701"
+click 25 8 && type_text 20210101
+click 55 8 && type_text 20210115
+expect 52 8 "20210115"
+click 73 8                                      # "确认"
+expect 40 10 "共 2条查询记录"
+expect 20 11 "金额"
+expect 32 11 "地点"
+expect 66 11 "日期"
+expect 20 12 "12          library                           20210110"
+expect 20 13 "5.5         canteen                           20210105"
+expect 20 14 "$(printf '%60s' '')"
+click 4 2
+expect 5 5 "> 学生操作 > 查询消费记录 "
+
+click 58 13                                     # "按地点查询"
+expect 5 5 "> 学生操作 > 查询消费记录 > 按地点查询"
+click 35 8 && type_text canteen
+expect 28 8 "canteen"
+click 73 8
+expect 40 10 "共 2条查询记录"
+expect 20 12 "3           canteen                           20210120"
+expect 20 13 "5.5         canteen                           20210105"
+click 4 2
+expect 5 5 "> 学生操作 > 查询消费记录 "
+click 4 2
+expect 5 5 "> 学生操作 "
+click 85 2                                      # "注销"
+expect 62 15 "学生操作"
+
+click 85 2                                      # "退出"
+expect 38 5 "真的要离开了吗QwQ"
+click 44 9                                      # " 退出 "
+expect 38 8 "是否新建导出存档？"
+click 55 11                                     # "否"
+for _ in $(seq 100); do
+    [ -s "$work/status" ] && break
+    sleep 0.1
+done
+[ "$(cat "$work/status" 2>/dev/null)" = 1 ] || { echo "FAIL: no exit status 1" >&2; exit 1; }
+echo "student road: passed"
