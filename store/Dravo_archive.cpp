@@ -256,21 +256,33 @@ bool replace_file(const char* from, const char* to) {
 // ---------------------------------------------------------------------------
 // Reader
 
+// Byte classes of the reader: white space, and where a token scan must stop (white
+// space, or the NUL that follows the buffered bytes).
+struct ByteClasses {
+    bool space[256] = {};
+    bool stop[256] = {};
+    ByteClasses() {
+        for (int c = 0; c < 256; ++c) space[c] = stop[c] = is_space(static_cast<unsigned char>(c));
+        stop[0] = true;
+    }
+};
+const ByteClasses kClasses;
+
 class Tokens {
 public:
-    explicit Tokens(FILE* f) : file_(f) {}
+    explicit Tokens(FILE* f) : file_(f) { buf_[0] = '\0'; }
 
     // The next token, or false at the end of the file. A token that the end of the
     // file cuts off is not taken: the writer ends every line, so a last token without
     // white space after it belongs to a cut file.
     bool next(const char*& p, size_t& n) {
         for (;;) {
-            while (pos_ < len_ && is_space(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
+            while (kClasses.space[static_cast<unsigned char>(buf_[pos_])]) ++pos_;
             if (pos_ < len_) break;
             if (!refill()) return false;
         }
         const size_t start = pos_;
-        while (pos_ < len_ && !is_space(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
+        scan();
         if (pos_ < len_) {
             p = buf_ + start;
             n = pos_ - start;
@@ -280,7 +292,7 @@ public:
         long_.assign(buf_ + start, pos_ - start);
         for (;;) {
             if (!refill()) return false;
-            while (pos_ < len_ && !is_space(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
+            scan();
             long_.append(buf_, pos_);
             if (pos_ < len_) break;
         }
@@ -290,20 +302,30 @@ public:
     }
 
 private:
+    // Up to the next white space, or to the end of the buffered bytes.
+    void scan() {
+        for (;;) {
+            while (!kClasses.stop[static_cast<unsigned char>(buf_[pos_])]) ++pos_;
+            if (buf_[pos_] != '\0' || pos_ == len_) return;
+            ++pos_;  // a NUL of the file's own is part of the token
+        }
+    }
+
     bool refill() {
-        if (at_end_) return false;
-        len_ = std::fread(buf_, 1, sizeof buf_, file_);
         pos_ = 0;
+        len_ = at_end_ ? 0 : std::fread(buf_, 1, kSize, file_);
+        buf_[len_] = '\0';
         if (len_ == 0) at_end_ = true;
         return len_ > 0;
     }
 
+    static constexpr size_t kSize = 1 << 16;
     FILE* file_;
     size_t pos_ = 0;
     size_t len_ = 0;
     bool at_end_ = false;
     std::string long_;
-    char buf_[1 << 16];
+    char buf_[kSize + 1];
 };
 
 bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out) {
@@ -312,13 +334,15 @@ bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out) 
     if (i < n && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
     if (i == n) return false;
     const uint64_t limit = negative ? uint64_t(0) - uint64_t(lo) : uint64_t(hi);
+    while (i + 1 < n && p[i] == '0') ++i;
+    if (n - i > 19) return false;  // 19 digits fit 64 bits unsigned; more is out of range
     uint64_t v = 0;
     for (; i < n; ++i) {
         const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - '0';
         if (d > 9) return false;
-        if (v > (limit - d) / 10) return false;
         v = v * 10 + d;
     }
+    if (v > limit) return false;
     out = negative ? int64_t(uint64_t(0) - v) : int64_t(v);
     return true;
 }
