@@ -22,6 +22,7 @@ namespace {
 
 class Terminal : public test::ConsoleTest {
 protected:
+    const char* term_name_ = "xterm-256color";
     void SetUp() override {
         initialize();
         cls();
@@ -32,7 +33,7 @@ protected:
         o.out = out_;
         o.in = in_;
         o.in_fd = -1;
-        o.term = "xterm-256color";
+        o.term = term_name_;
         o.own_terminal = false;
         o.rows = 25;
         o.cols = 94;
@@ -151,7 +152,33 @@ TEST_F(Terminal, MessageBoxClosesOnAClickOnOk) {
     EXPECT_EQ(r.Event.KeyEvent.wVirtualKeyCode, 0x5A);
 }
 
-TEST_F(Terminal, AKeyCostsASmallFractionOfARedraw) {
+class TerminalCost : public Terminal, public ::testing::WithParamInterface<const char*> {
+protected:
+    TerminalCost() { term_name_ = GetParam(); }
+};
+
+class Terminal8 : public Terminal {
+protected:
+    Terminal8() { term_name_ = "xterm"; }
+};
+
+TEST_F(Terminal8, BrightColoursBecomeBoldWithEightColours) {
+    go_to_x_y(0, 0);
+    std::cout << "b";
+    term_->sync();
+    cchar_t cc;
+    mvin_wch(0, 0, &cc);
+    wchar_t ws[CCHARW_MAX + 1];
+    attr_t a;
+    short pair, fg, bg;
+    getcchar(&cc, ws, &a, &pair, nullptr);
+    pair_content(pair, &fg, &bg);
+    EXPECT_EQ(fg, COLOR_BLUE);
+    EXPECT_EQ(bg, COLOR_WHITE);
+    EXPECT_TRUE(a & A_BOLD);
+}
+
+TEST_P(TerminalCost, AKeyCostsASmallFractionOfARedraw) {
     Textbox name(10, 6, 30, 20, "  姓名", false);
     Textbox secret(10, 10, 30, 16, "  密码", true);
     Button show(12, 14, "显示输入");
@@ -189,8 +216,8 @@ TEST_F(Terminal, AKeyCostsASmallFractionOfARedraw) {
     long same = written() - before;
 
     std::cout.flush();
-    std::fprintf(stderr, "terminal bytes: first whole drawing %ld, one key %ld, unchanged redraw %ld\n",
-                 full, key, same);
+    std::fprintf(stderr, "%s: first whole drawing %ld bytes, one key %ld, unchanged redraw %ld\n",
+                 term_name_, full, key, same);
     RecordProperty("first_drawing_bytes", static_cast<int>(full));
     RecordProperty("key_bytes", static_cast<int>(key));
     EXPECT_GT(key, 0);
@@ -198,5 +225,14 @@ TEST_F(Terminal, AKeyCostsASmallFractionOfARedraw) {
     EXPECT_LT(same, key + 64);
     EXPECT_EQ(shown(20, 7), "a");
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalCost,
+                         ::testing::Values("xterm-256color", "screen-256color", "xterm", "vt100"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             std::string n = i.param;
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
 
 }  // namespace

@@ -69,7 +69,8 @@ struct Frame : Snapshot {
     Kind kind = read;
     DWORD ms = 0;           // the pause, for sleep
     std::string caption;    // UTF-8, for message_box
-    std::string text;       // UTF-8, for message_box
+    std::string text;       // UTF-8, for message_box (it hides Snapshot::text: use shot())
+    const Snapshot& shot() const { return *this; }
 };
 
 struct BoxRecord {
