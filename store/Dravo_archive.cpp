@@ -93,14 +93,38 @@ private:
     char buf_[1 << 16];
 };
 
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+size_t decimal_length(uint64_t v) {
+    size_t n = 1;
+    for (uint64_t bound = 10; n < 20 && v >= bound; bound *= 10) ++n;
+    return n;
+}
+
+// Writes exactly `n` digits of v, right-aligned at out + n.
+void put_digits(uint64_t v, char* out, size_t n) {
+    char* p = out + n;
+    while (v >= 100) {
+        const unsigned pair = unsigned(v % 100) * 2;
+        v /= 100;
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
+    }
+    if (v >= 10) {
+        *--p = kDigitPairs[v * 2 + 1];
+        *--p = kDigitPairs[v * 2];
+    } else {
+        *--p = char('0' + v);
+    }
+    while (p > out) *--p = '0';
+}
+
 size_t format_uint(uint64_t v, char* out) {
-    char tmp[20];
-    size_t n = 0;
-    do {
-        tmp[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    for (size_t i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
+    const size_t n = decimal_length(v);
+    put_digits(v, out, n);
     return n;
 }
 
@@ -140,11 +164,7 @@ size_t format_fixed6(double x, char* out) {
     if (negative) out[n++] = '-';
     n += format_uint(q / 1000000, out + n);
     out[n++] = '.';
-    uint64_t f = q % 1000000;
-    for (int i = 5; i >= 0; --i) {
-        out[n + size_t(i)] = char('0' + f % 10);
-        f /= 10;
-    }
+    put_digits(q % 1000000, out + n, 6);
     return n + 6;
 }
 
