@@ -92,4 +92,25 @@ wait_file status
 [ "$(cat "$scratch/status")" = 1 ] || fail "exit status $(cat "$scratch/status"), expected 1"
 wait_file stty.after
 diff "$scratch/stty.before" "$scratch/stty.after" >&2 || fail "the terminal's modes were not given back"
+
+# Ctrl+C gives the terminal back too.
+rm -f "$scratch/status" "$scratch/stty.before" "$scratch/stty.after"
+tmux -L "$sock" kill-server 2>/dev/null || true
+tmux -L "$sock" -f "$scratch/tmux.conf" new-session -d -x 94 -y 25 -c "$scratch" \
+    "stty -a >stty.before; '$demo'; echo \$? >status; stty -a >stty.after; sleep 600"
+expect_line 2 "$(sp 83)┃ 退出 ┃"
+tmux -L "$sock" send-keys C-c
+wait_file status
+[ "$(cat "$scratch/status")" = 130 ] || fail "exit status $(cat "$scratch/status") after Ctrl+C, expected 130"
+wait_file stty.after
+diff "$scratch/stty.before" "$scratch/stty.after" >&2 || fail "Ctrl+C did not give the terminal's modes back"
+
+# Without a terminal the program stops at once with a message, instead of waiting.
+set +e
+msg=$(echo | timeout 10 "$demo" 2>&1 >/dev/null)
+rc=$?
+set -e
+[ "$rc" = 2 ] || { echo "FAIL: status $rc without a terminal, expected 2" >&2; exit 1; }
+grep -q "terminal" <<<"$msg" || { echo "FAIL: no message without a terminal: [$msg]" >&2; exit 1; }
+
 echo "toolkit demo: all checks passed"
