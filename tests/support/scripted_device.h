@@ -23,6 +23,7 @@
 #ifndef TESTS_SUPPORT_SCRIPTED_DEVICE_H
 #define TESTS_SUPPORT_SCRIPTED_DEVICE_H
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
