@@ -1,6 +1,7 @@
 // The administrator's look-up, the card operations (freeze, unfreeze, reissue) and the
 // list of students inside the library.
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "screens/FrontEnd.h"
@@ -59,6 +60,11 @@ void card_form(const CardForm& kind) {
             return After::ReadOn;
         }
         if (kind.new_number) {
+            // Only a doctored archive holds a number this large; no next number exists.
+            if (card.get_num() > std::numeric_limits<int64_t>::max() - kCardGeneration) {
+                window_scrap_card();
+                return After::ReadOn;
+            }
             const int64_t num = card.get_num() + kCardGeneration;
             card.change_num(num);
         }

@@ -2,6 +2,7 @@
 // reissue forms and the library list, driven through the scripted console.
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,18 @@ TEST_F(CardForms, ReissueDoesNotAskForActivation) {
     EXPECT_EQ(node->card.get_num(), 220210001);
     EXPECT_FALSE(node->card.get_lock());
     EXPECT_FALSE(node->card.get_activation());
+}
+
+TEST_F(CardForms, ReissueRefusesACardNumberWithNoNextNumber) {
+    // Only a doctored archive can hold such a number; the sum would overflow.
+    const int64_t top = std::numeric_limits<int64_t>::max() - 99999999;
+    Node* node = new Node("Wang", "EE", "AI", "C2", 20210001, 0, true, top, false, true, "");
+    add(*root, *node);
+    const auto after = confirm(scene_administrator_reissue_card, "20210001", 1);
+    EXPECT_TRUE(shows(after[0], kCardResult.x, kCardResult.y,
+                      u8"该卡已挂失或非法，请联系工作人员！"));
+    EXPECT_EQ(node->card.get_num(), top);
+    EXPECT_TRUE(node->card.get_lock());
 }
 
 class LibraryList : public AdministratorScene {};
