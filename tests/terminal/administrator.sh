@@ -34,8 +34,12 @@ EOF
 printf '张三 CS SE C1 20210001\nbad line\nWang EE AI C2 20210002\n' |
     iconv -f UTF-8 -t GBK >"$work/data/import.txt"
 
-tmux -L "$sock" -f /dev/null new-session -d -s main -x 94 -y 25 -c "$work" \
-    "'$bin'; echo \$? >'$work/status'"
+start() {
+    rm -f "$work/status"
+    tmux -L "$sock" -f /dev/null new-session -d -s main -x 94 -y 25 -c "$work" \
+        "'$bin'; echo \$? >'$work/status'"
+}
+start
 
 screen() { tmux -L "$sock" capture-pane -p -t main 2>/dev/null || true; }
 
@@ -167,16 +171,34 @@ expect 38 5 "真的要离开了吗QwQ"
 click 44 9                                      # " 退出 "
 expect 38 8 "是否新建导出存档？"
 click 35 11                                     # "是"
-for _ in $(seq 100); do
-    [ -s "$work/status" ] && break
-    sleep 0.1
-done
-[ "$(cat "$work/status" 2>/dev/null)" = 1 ] || { echo "FAIL: no exit status 1" >&2; exit 1; }
+exited() {
+    local until=$((SECONDS + 15))
+    while [ "$SECONDS" -lt "$until" ] && [ ! -s "$work/status" ]; do sleep 0.1; done
+    [ "$(cat "$work/status" 2>/dev/null)" = 1 ] || { echo "FAIL: no exit status 1" >&2; exit 1; }
+}
+exited
 # The reissued card is in the archive under its new number, no longer frozen.
 grep -q '^0\.000000 0 220200001 ' "$work/data/save.txt" ||
     { echo "FAIL: reissued card not in the archive:" >&2; cat "$work/data/save.txt" >&2; exit 1; }
-for id in 20210001 20210002 20210003; do
-    grep -q " $id\$" "$work/data/save.txt" ||
-        { echo "FAIL: student $id not in the archive" >&2; exit 1; }
+
+# Loaded again, the archive gives back every student, the hand-typed blank included.
+start
+expect 38 8 "是否导入已有存档？"
+click 35 11                                     # "是"
+click 24 15                                     # "管理员操作"
+expect 5 5 "> 管理员操作 "
+click 60 12                                     # "  查找学生资料  "
+expect 5 5 "> 管理员操作 > 查找学生资料"
+for line in "张三 CS SE C1 20210001" "Wang EE AI C2 20210002" "Li Ming CS SE C3 20210003"; do
+    click 50 8 && type_text $'\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f'"${line##* }"
+    click 47 12
+    expect 54 13 "存在此人！"
+    expect 0 14 "$line "
 done
+click 85 2                                      # "退出"
+expect 38 5 "真的要离开了吗QwQ"
+click 44 9                                      # " 退出 "
+expect 38 8 "是否新建导出存档？"
+click 55 11                                     # "否"
+exited
 echo "administrator road: passed"
