@@ -214,6 +214,16 @@ TEST_F(FormLoop, BoxesKeepTheirLimitAndBackspaceEdits) {
     EXPECT_TRUE(shows(last(), 32, 11, std::string(36, ' ')));
 }
 
+TEST_F(FormLoop, AFailedReadTakesNoRecordTwice) {
+    // Reads: the press and release of the click, then the key's down and up records;
+    // the read meant for the up record fails, and the down record must not type again.
+    type_into(kCardBox, "1");
+    dev.fail_call("ReadConsoleInputA", 4);
+    EXPECT_THROW(scene_student_consume(), test::ScriptEnd);
+    EXPECT_TRUE(shows(last(), 32, 8, "1 "));
+    EXPECT_EQ(colour(last(), kCardBox), 252);
+}
+
 class MenuLoop : public MachineScene {};
 
 TEST_F(MenuLoop, OnlyAWholeLeftClickOnAButtonActsAndMissesDoNotRedraw) {

@@ -280,6 +280,19 @@ TEST_F(StartAndExit, NoAtTheExportLeavesTheArchiveAsItWas) {
     EXPECT_EQ(root, nullptr);
 }
 
+TEST_F(StartAndExit, AnExportThatCannotBeWrittenStillEndsTheRun) {
+    ScratchDir dir(false);  // no data/ folder
+    card(20200009, {50});
+    click(kClose);
+    click(kSignOutYes);
+    click(kYes);
+    EXPECT_THROW(scene_machine_choice(), test::ProcessExit);
+    EXPECT_FALSE(std::filesystem::exists("data"));
+    EXPECT_EQ(rest_of_row(dev.last_sleep(), 36, 7), u8"感谢您使用Nelk管理系统");
+    EXPECT_EQ(dev.exits, std::vector<int>{1});
+    EXPECT_EQ(root, nullptr);
+}
+
 TEST_F(StartAndExit, WrongButtonReturnsToTheFormWithItsTextAndTheRegisterUntouched) {
     Node* node = card(20200001, {100});
     type_into(kCardBox, "120200001");
