@@ -124,16 +124,20 @@ TEST_F(StartAndExit, NoAtTheStartLeavesTheRegisterEmptyAndRolesOpenAndReturn) {
     click(kBack);
     click(kStudent);
     click(kBack);
+    click(kClose);
+    click(kSignOutNo);
     EXPECT_THROW(scene_welcome(), test::ScriptEnd);
     std::vector<std::string> seen;
     for (const test::Frame& f : dev.frames) {
-        std::string where = is_start_question(f) ? "start" : is_welcome(f) ? "welcome"
-                                                                          : rest_of_row(f, 5, 5);
+        std::string where = is_start_question(f) ? "start"
+                            : is_welcome(f)      ? "welcome"
+                            : is_sign_out(f)     ? "sign out"
+                                                 : rest_of_row(f, 5, 5);
         if (seen.empty() || seen.back() != where) seen.push_back(where);
     }
-    const std::vector<std::string> expected = {"start",          "welcome", u8"> 机器操作",
-                                               "welcome",        u8"> 管理员操作", "welcome",
-                                               u8"> 学生登录", "welcome"};
+    const std::vector<std::string> expected = {
+        "start",   "welcome",        u8"> 机器操作", "welcome", u8"> 管理员操作",
+        "welcome", u8"> 学生登录", "welcome",        "sign out", "welcome"};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(root->lson, nullptr);
     EXPECT_EQ(root->rson, nullptr);
