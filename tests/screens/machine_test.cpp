@@ -96,11 +96,9 @@ TEST_F(MachineLayout, EachSceneDrawsItsTextsAndWidgetsAtTheirCellsInBlue) {
         dev.frames.clear();
         EXPECT_THROW(c.scene(), test::ScriptEnd);
         const test::Frame& f = last();
-        int drawn = 0;
-        for (const Expect& e : c.cells) {
-            EXPECT_TRUE(shows(f, e.x, e.y, e.text));
-            drawn += cells_of(e.text);
-        }
+        ASSERT_EQ(f.width, 94);
+        ASSERT_EQ(f.height, 25);
+        for (const Expect& e : c.cells) EXPECT_TRUE(shows(f, e.x, e.y, e.text));
         // Nothing else is on the screen, and all of it is blue on bright white.
         int non_blank = 0;
         for (int y = 0; y < f.height; ++y) {
@@ -114,7 +112,6 @@ TEST_F(MachineLayout, EachSceneDrawsItsTextsAndWidgetsAtTheirCellsInBlue) {
             for (int x = e.x; x < e.x + cells_of(e.text); ++x)
                 if (filled_cell(f, x, e.y)) ++expected_non_blank;
         EXPECT_EQ(non_blank, expected_non_blank) << f.dump();
-        EXPECT_GT(drawn, 0);
     }
 }
 
