@@ -32,14 +32,7 @@ void card_form(const CardForm& kind) {
     Button close = make_close();
     Button back = make_back();
 
-    Form form;
-    form.layout.caption = kind.caption;
-    form.layout.boxes = {&ID};
-    form.layout.buttons = {&confirm, &close, &back};
-    form.boxes = {&ID};
-    form.confirm = &confirm;
-    form.close = &close;
-    form.back = &back;
+    Form form(kind.caption, {&ID}, confirm, close, back);
     form.on_confirm = [&] {
         redraw(form.layout);
         const std::string id_text = ID.getContent();
@@ -83,14 +76,7 @@ void scene_administrator_search() {
     Button close = make_close();
     Button back = make_back();
 
-    Form form;
-    form.layout.caption = "> 管理员操作 > 查找学生资料";
-    form.layout.boxes = {&ID};
-    form.layout.buttons = {&confirm, &close, &back};
-    form.boxes = {&ID};
-    form.confirm = &confirm;
-    form.close = &close;
-    form.back = &back;
+    Form form("> 管理员操作 > 查找学生资料", {&ID}, confirm, close, back);
     form.on_confirm = [&] {
         redraw(form.layout);
         const std::string id_text = ID.getContent();

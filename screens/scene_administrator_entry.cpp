@@ -48,14 +48,8 @@ void scene_administrator_import_byhand() {
     Button close = make_close();
     Button back = make_back();
 
-    Form form;
-    form.layout.caption = "> 管理员操作 > 导入学生资料 > 手动导入";
-    form.layout.boxes = {&name, &school, &major, &Class, &ID};
-    form.layout.buttons = {&confirm, &close, &back};
-    form.boxes = {&name, &school, &major, &Class, &ID};
-    form.confirm = &confirm;
-    form.close = &close;
-    form.back = &back;
+    Form form("> 管理员操作 > 导入学生资料 > 手动导入", {&name, &school, &major, &Class, &ID},
+              confirm, close, back);
     form.on_confirm = [&] {
         const std::string id_text = ID.getContent();
         // Emptiness only: a text of blanks is a text, and the archive carries it.

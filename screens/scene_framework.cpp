@@ -1,6 +1,7 @@
 #include "screens/scene_framework.h"
 
 #include <iostream>
+#include <utility>
 
 #include "screens/FrontEnd.h"
 #include "store/DRAVO.h"
@@ -54,6 +55,17 @@ void menu_scene(const Layout& layout, const std::vector<Choice>& choices) {
         if (hit->action) hit->action();
         if (hit->leaves) return;
     }
+}
+
+Form::Form(std::string caption, std::vector<Textbox*> text_boxes, const Button& confirm_button,
+           const Button& close_button, const Button& back_button)
+    : boxes(std::move(text_boxes)),
+      confirm(&confirm_button),
+      close(&close_button),
+      back(&back_button) {
+    layout.caption = std::move(caption);
+    layout.boxes.assign(boxes.begin(), boxes.end());
+    layout.buttons = {confirm, close, back};
 }
 
 namespace {

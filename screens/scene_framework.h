@@ -53,6 +53,10 @@ void menu_scene(const Layout& layout, const std::vector<Choice>& choices);
 enum class After { Redraw, ReadOn, Leave };
 
 struct Form {
+    // A form's widgets: its boxes in click order, then confirm, close and back.
+    Form(std::string caption, std::vector<Textbox*> text_boxes, const Button& confirm_button,
+         const Button& close_button, const Button& back_button);
+
     Layout layout;                 // boxes in click order
     std::vector<Textbox*> boxes;   // the same boxes, to be clicked and typed into
     const Button* confirm;

@@ -65,14 +65,7 @@ void money_form(const MoneyForm& kind) {
     Button close = make_close();
     Button back = make_back();
 
-    Form form;
-    form.layout.caption = kind.caption;
-    form.layout.boxes = {&card_ID, &money, &place, &date};
-    form.layout.buttons = {&confirm, &close, &back};
-    form.boxes = {&card_ID, &money, &place, &date};
-    form.confirm = &confirm;
-    form.close = &close;
-    form.back = &back;
+    Form form(kind.caption, {&card_ID, &money, &place, &date}, confirm, close, back);
     form.on_confirm = [&] {
         const std::string card_text = card_ID.getContent();
         const std::string money_text = money.getContent();
@@ -104,14 +97,7 @@ void gate_form(const GateForm& kind) {
     Button close = make_close();
     Button back = make_back();
 
-    Form form;
-    form.layout.caption = kind.caption;
-    form.layout.boxes = {&card_ID};
-    form.layout.buttons = {&confirm, &close, &back};
-    form.boxes = {&card_ID};
-    form.confirm = &confirm;
-    form.close = &close;
-    form.back = &back;
+    Form form(kind.caption, {&card_ID}, confirm, close, back);
     form.on_confirm = [&] {
         const std::string card_text = card_ID.getContent();
         if (!fields_ok(!card_text.empty() && is_num(card_text))) return After::Redraw;

@@ -35,14 +35,7 @@ void scene_student_login() {
     Button back = make_back();
     Button close = make_close();
 
-    Form form;
-    form.layout.caption = "> 学生登录";
-    form.layout.boxes = {&ID, &password};
-    form.layout.buttons = {&login, &close, &back};
-    form.boxes = {&ID, &password};
-    form.confirm = &login;
-    form.close = &close;
-    form.back = &back;
+    Form form("> 学生登录", {&ID, &password}, login, close, back);
     form.on_confirm = [&] {
         const std::string id_text = ID.getContent();
         if (!fields_ok(!id_text.empty() && is_id(id_text))) return After::Redraw;

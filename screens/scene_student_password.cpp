@@ -23,14 +23,7 @@ void password_form(const Student& student, const PasswordForm& kind) {
     Button close = make_close();
     Button back = make_back();
 
-    Form form;
-    form.layout.caption = kind.caption;
-    form.layout.boxes = {&password1, &password2};
-    form.layout.buttons = {&confirm, &close, &back};
-    form.boxes = {&password1, &password2};
-    form.confirm = &confirm;
-    form.close = &close;
-    form.back = &back;
+    Form form(kind.caption, {&password1, &password2}, confirm, close, back);
     form.on_confirm = [&] {
         const std::string new_password = password1.getContent();
         if (!fields_ok(!new_password.empty() && new_password == password2.getContent())) {

@@ -34,16 +34,6 @@ void run_query(const Student& student, List list,
     window_show_num(num);
 }
 
-Form query_form(const char* caption, Button& confirm, Button& close, Button& back) {
-    Form form;
-    form.layout.caption = caption;
-    form.layout.buttons = {&confirm, &close, &back};
-    form.confirm = &confirm;
-    form.close = &close;
-    form.back = &back;
-    return form;
-}
-
 // What tells the two by-date forms apart.
 struct DateForm {
     const char* caption;
@@ -59,9 +49,7 @@ void date_form(const Student& student, const DateForm& kind) {
     Button close = make_close();
     Button back = make_back();
 
-    Form form = query_form(kind.caption, confirm, close, back);
-    form.layout.boxes = {&beginDate, &endDate};
-    form.boxes = {&beginDate, &endDate};
+    Form form(kind.caption, {&beginDate, &endDate}, confirm, close, back);
     form.on_confirm = [&] {
         redraw(form.layout);
         const std::string begin_text = beginDate.getContent();
@@ -90,9 +78,7 @@ void place_form(const Student& student, const PlaceForm& kind) {
     Button close = make_close();
     Button back = make_back();
 
-    Form form = query_form(kind.caption, confirm, close, back);
-    form.layout.boxes = {&place};
-    form.boxes = {&place};
+    Form form(kind.caption, {&place}, confirm, close, back);
     form.on_confirm = [&] {
         redraw(form.layout);
         const std::string site = place.getContent();
