@@ -3,6 +3,8 @@
 #include <iostream>
 #include <utility>
 
+#include "console/frame.h"
+
 Textbox::Textbox(int xx, int yy, int blen, int tlen, std::string front, bool is_password)
     : content(), frontText(std::move(front)), active(false), isPassword(is_password) {
     setPosition(xx, yy);
@@ -13,14 +15,11 @@ Textbox::Textbox(int xx, int yy, int blen, int tlen, std::string front, bool is_
 Textbox::~Textbox() {}
 
 void Textbox::setPosition(int xx, int yy) {
-    x = (xx >= 0 && xx <= COL) ? xx : 0;
-    y = (yy >= 0 && yy <= ROW) ? yy : 0;
+    x = frame::column_on_screen(xx);
+    y = frame::row_on_screen(yy);
 }
 
-void Textbox::setBoxLength(int blen) {
-    boxLength = (blen >= 4 && blen <= 46) ? blen : 4;
-    if (boxLength % 2 != 0) ++boxLength;
-}
+void Textbox::setBoxLength(int blen) { boxLength = frame::width(blen); }
 
 void Textbox::setTextLength(int tlen) {
     textLength = (tlen >= 0 && tlen <= boxLength - 4) ? tlen : 0;
@@ -43,18 +42,7 @@ void Textbox::print() const {
     // The label covers one column per byte and the full-width colon two more.
     int box_x = x + static_cast<int>(frontText.size()) + 2;
     if (active) text_red();
-    go_to_x_y(box_x, y);
-    std::cout << "┏";
-    for (int i = 0; i < boxLength - 2; ++i) std::cout << "━";
-    std::cout << "┓";
-    go_to_x_y(box_x, y + 1);
-    std::cout << "┃";
-    go_to_x_y(box_x + boxLength - 1, y + 1);
-    std::cout << "┃";
-    go_to_x_y(box_x, y + 2);
-    std::cout << "┗";
-    for (int i = 0; i < boxLength - 2; ++i) std::cout << "━";
-    std::cout << "┛";
+    frame::draw(box_x, y, boxLength);
     go_to_x_y(x, y + 1);
     std::cout << frontText << "：";
     go_to_x_y(box_x + 2, y + 1);
@@ -69,9 +57,7 @@ void Textbox::print() const {
 
 bool Textbox::click_on_Textbox(ClickCoord click) {
     int box_x = x + static_cast<int>(frontText.size()) + 2;
-    const COORD& p = click.pressCoord;
-    const COORD& r = click.releaseCoord;
-    active = box_x <= p.X && p.X <= box_x + boxLength && y <= p.Y && p.Y <= y + 3 &&
-             box_x <= r.X && r.X <= box_x + boxLength && y <= r.Y && r.Y <= y + 2;
+    active = frame::within(click.pressCoord, box_x, y, box_x + boxLength, y + 3) &&
+             frame::within(click.releaseCoord, box_x, y, box_x + boxLength, y + 2);
     return active;
 }
