@@ -245,8 +245,8 @@ TEST_F(CardForms, ReissueGivesTheNextCardNumberAndTheMachineKnowsOnlyThatOne) {
         dev.frames.clear();
         dev.click(45, 8).type(c.num).click(45, 12);
         EXPECT_THROW(scene_student_enter_library(), test::ScriptEnd);
-        ASSERT_FALSE(sleeps().empty());
-        EXPECT_TRUE(shows(sleeps().back(), 52, 12, c.answer));
+        ASSERT_FALSE(pauses().empty());
+        EXPECT_TRUE(shows(*pauses().back(), 52, 12, c.answer));
     }
     EXPECT_TRUE(node->card.get_indoor());
 }

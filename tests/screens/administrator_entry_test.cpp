@@ -126,11 +126,11 @@ TEST_F(HandEntry, ConfirmTwiceAddsOnceThenRefusesTheSameNumber) {
     click(kEntryConfirm);
     EXPECT_THROW(scene_administrator_import_byhand(), test::ScriptEnd);
     EXPECT_TRUE(dev.boxes.empty());
-    const std::vector<test::Frame> paused = sleeps();
+    const std::vector<const test::Frame*> paused = pauses();
     ASSERT_EQ(paused.size(), 2u);
-    EXPECT_EQ(paused[0].ms, 2000u);
-    EXPECT_TRUE(shows(paused[0], kEntryResult.x, kEntryResult.y, u8"成功添加该同学"));
-    EXPECT_TRUE(shows(paused[1], kEntryResult.x, kEntryResult.y, u8"该学号已存在，添加失败"));
+    EXPECT_EQ(paused[0]->ms, 2000u);
+    EXPECT_TRUE(shows(*paused[0], kEntryResult.x, kEntryResult.y, u8"成功添加该同学"));
+    EXPECT_TRUE(shows(*paused[1], kEntryResult.x, kEntryResult.y, u8"该学号已存在，添加失败"));
     // The redraw after the pause wipes the panel and keeps the texts.
     EXPECT_FALSE(contains(last(), u8"添加"));
     EXPECT_TRUE(shows(last(), kEntryText, 8, u8"Li Ming "));
@@ -161,8 +161,8 @@ TEST_F(HandEntry, NumbersAlreadyHeldAreRefused) {
         fill({"Li", "CS", "SE", "C1", c.id});
         click(kEntryConfirm);
         EXPECT_THROW(scene_administrator_import_byhand(), test::ScriptEnd);
-        ASSERT_FALSE(sleeps().empty());
-        EXPECT_TRUE(shows(sleeps().back(), kEntryResult.x, kEntryResult.y,
+        ASSERT_FALSE(pauses().empty());
+        EXPECT_TRUE(shows(*pauses().back(), kEntryResult.x, kEntryResult.y,
                           u8"该学号已存在，添加失败"));
         EXPECT_EQ(cards_with(c.number).size(), 1u);
         EXPECT_EQ(register_size(), 2u);
@@ -174,8 +174,8 @@ TEST_F(HandEntry, ANameOfOneBlankIsStoredAsTyped) {
     fill({" ", "CS", "SE", "C1", "20210002"});
     click(kEntryConfirm);
     EXPECT_THROW(scene_administrator_import_byhand(), test::ScriptEnd);
-    ASSERT_FALSE(sleeps().empty());
-    EXPECT_TRUE(shows(sleeps().back(), kEntryResult.x, kEntryResult.y, u8"成功添加该同学"));
+    ASSERT_FALSE(pauses().empty());
+    EXPECT_TRUE(shows(*pauses().back(), kEntryResult.x, kEntryResult.y, u8"成功添加该同学"));
     Node* node = find(*root, 20210002);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->card.get_student().get_name(), " ");

@@ -1,0 +1,60 @@
+#include "support/cards.h"
+
+#include "store/DRAVO.h"
+
+namespace test {
+
+Node* make_sentinel() {
+    Node* s = new Node();
+    s->card.change_value(0);
+    return s;
+}
+
+Node* add_card(Node* top, const std::string& name, int id, double money,
+               const std::string& password, const std::string& college, const std::string& major,
+               const std::string& class_num, bool lock, bool indoor, bool activation) {
+    Node* n = new Node(name, college, major, class_num, id, money, lock, 100000000LL + id, indoor,
+                       activation, password);
+    add(*top, *n);
+    return n;
+}
+
+void push_record(Node* node, bool consume, double money, const std::string& site, int date) {
+    Block* b = new Block(money, site, date);
+    if (consume) {
+        b->next = node->consume_head;
+        node->consume_head = b;
+        node->change_total_consume();
+    } else {
+        b->next = node->recharge_head;
+        node->recharge_head = b;
+        node->change_total_recharge();
+    }
+}
+
+std::ostream& operator<<(std::ostream& o, const Record& r) {
+    return o << "{" << r.money << ", \"" << r.site << "\", " << r.date << "}";
+}
+
+std::vector<Record> records(const Block* head) {
+    std::vector<Record> v;
+    for (const Block* b = head; b != nullptr; b = b->next)
+        v.push_back({b->get_money(), b->get_site(), b->get_date()});
+    return v;
+}
+
+std::vector<Node*> nodes_below(Node* top) {
+    std::vector<Node*> out, todo;
+    if (top->rson) todo.push_back(top->rson);
+    if (top->lson) todo.push_back(top->lson);
+    while (!todo.empty()) {
+        Node* n = todo.back();
+        todo.pop_back();
+        out.push_back(n);
+        if (n->rson) todo.push_back(n->rson);
+        if (n->lson) todo.push_back(n->lson);
+    }
+    return out;
+}
+
+}  // namespace test

@@ -1,0 +1,34 @@
+// A scratch working folder per test, and whole-file reads and writes in it.
+//
+//     test::ScratchDir dir;               // cwd is now a fresh folder holding data/
+//     test::write_file("data/save.txt", "...");
+//     EXPECT_EQ(test::read_file("data/save.txt"), "...");
+#ifndef TESTS_SUPPORT_SCRATCH_DIR_H
+#define TESTS_SUPPORT_SCRATCH_DIR_H
+
+#include <filesystem>
+#include <string>
+
+namespace test {
+
+// Entered on construction, left and removed on destruction; `with_data` gives it an
+// empty data/ folder.
+class ScratchDir {
+public:
+    explicit ScratchDir(bool with_data = true);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+private:
+    std::filesystem::path dir_, old_;
+};
+
+// The file's bytes ("" when it cannot be read).
+std::string read_file(const std::string& path);
+// Replaces the file with exactly these bytes.
+void write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace test
+
+#endif
