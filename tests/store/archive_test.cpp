@@ -204,7 +204,7 @@ TEST_F(Archive, ReadsThePlainFormatWithCrLfAndReversesTheLists) {
     EXPECT_FALSE(n->card.get_lock());
     EXPECT_EQ(n->card.get_password(), "");
     EXPECT_EQ(n->get_total_consume(), 3);
-    const std::vector<RecordView> expected = {
+    const std::vector<Record> expected = {
         {3, "r3", 20200101}, {2, "r2", 20200102}, {1, "r1", 20200103}};
     EXPECT_EQ(records(n->consume_head), expected);
     EXPECT_EQ(n->recharge_head, nullptr);

@@ -1,17 +1,12 @@
-// A scratch working folder with data/ inside, a register of its own, and readable
+// A register of its own in a scratch working folder with data/ inside, and readable
 // snapshots of what a register holds.
 #ifndef TESTS_STORE_FILES_FIXTURE_H
 #define TESTS_STORE_FILES_FIXTURE_H
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,59 +14,20 @@
 #include "capture.h"
 #include "store/Class.h"
 #include "store/DRAVO.h"
+#include "support/cards.h"
+#include "support/scratch_dir.h"
 
 namespace files_test {
 
-inline Node* make_sentinel() {
-    Node* s = new Node();
-    s->card.change_value(0);
-    return s;
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-inline Node* add_card(Node* root, const std::string& name, int id, double money = 0,
-                      const std::string& password = "", const std::string& college = "college",
-                      const std::string& major = "major", const std::string& class_num = "class",
-                      bool lock = false, bool indoor = false, bool activation = false) {
-    Node* n = new Node(name, college, major, class_num, id, money, lock, 100000000LL + id, indoor,
-                       activation, password);
-    add(*root, *n);
-    return n;
-}
-
-// Puts a record at the head of a list, as the payment and recharge forms do.
-inline void push_record(Node* n, bool consume, double money, const std::string& site, int date) {
-    Block* b = new Block(money, site, date);
-    if (consume) {
-        b->next = n->consume_head;
-        n->consume_head = b;
-        n->change_total_consume();
-    } else {
-        b->next = n->recharge_head;
-        n->recharge_head = b;
-        n->change_total_recharge();
-    }
-}
-
-struct RecordView {
-    double money;
-    std::string site;
-    int date;
-    bool operator==(const RecordView& o) const {
-        return money == o.money && site == o.site && date == o.date;
-    }
-};
+using test::add_card;
+using test::make_sentinel;
+using test::nodes_below;
+using test::push_record;
+using test::read_file;
+using test::Record;
+using test::records;
+using test::ScratchDir;
+using test::write_file;
 
 struct CardView {
     std::string name, college, major, class_num, password;
@@ -80,7 +36,7 @@ struct CardView {
     bool lock, indoor, activation;
     int64_t num;
     int total_consume, total_recharge;
-    std::vector<RecordView> consume, recharge;  // head first
+    std::vector<Record> consume, recharge;  // head first
 
     auto key() const {
         return std::tie(id, name, college, major, class_num, num, password, money, lock, indoor,
@@ -93,12 +49,6 @@ struct CardView {
     bool operator<(const CardView& o) const { return key() < o.key(); }
 };
 
-inline std::vector<RecordView> records(const Block* b) {
-    std::vector<RecordView> v;
-    for (; b != nullptr; b = b->next) v.push_back({b->get_money(), b->get_site(), b->get_date()});
-    return v;
-}
-
 inline CardView view(const Node* n) {
     const Card& c = n->card;
     const Student& s = c.get_student();
@@ -107,21 +57,6 @@ inline CardView view(const Node* n) {
             c.get_lock(),     c.get_indoor(),       c.get_activation(),  c.get_num(),
             n->get_total_consume(), n->get_total_recharge(), records(n->consume_head),
             records(n->recharge_head)};
-}
-
-// Every node below `top` (itself excluded), in preorder.
-inline std::vector<Node*> nodes_below(Node* top) {
-    std::vector<Node*> out, todo;
-    if (top->rson) todo.push_back(top->rson);
-    if (top->lson) todo.push_back(top->lson);
-    while (!todo.empty()) {
-        Node* n = todo.back();
-        todo.pop_back();
-        out.push_back(n);
-        if (n->rson) todo.push_back(n->rson);
-        if (n->lson) todo.push_back(n->lson);
-    }
-    return out;
 }
 
 // The cards below the sentinel, sorted, so registers of different shapes compare.
@@ -139,29 +74,6 @@ inline std::vector<CardView> reversed_lists(std::vector<CardView> v) {
     }
     return v;
 }
-
-// A scratch working folder holding data/, entered on construction and left (and
-// removed) on destruction.
-class ScratchDir {
-public:
-    ScratchDir() {
-        char tmpl[] = "/tmp/card_files_XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) std::abort();
-        dir_ = tmpl;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        std::filesystem::create_directory("data");
-    }
-    ~ScratchDir() {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-private:
-    std::filesystem::path dir_, old_;
-};
 
 // Registers made by a test, freed after it.
 class Registers {

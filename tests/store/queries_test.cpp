@@ -16,9 +16,9 @@ protected:
     Queries() { consoleSize(); }
 
     // A list built newest first: the last pushed is the head.
-    Node* card_with(const std::vector<RecordView>& oldest_first) {
+    Node* card_with(const std::vector<Record>& oldest_first) {
         Node* n = add_card(root_, "n", next_id_++);
-        for (const RecordView& r : oldest_first) push_record(n, true, r.money, r.site, r.date);
+        for (const Record& r : oldest_first) push_record(n, true, r.money, r.site, r.date);
         return n;
     }
 
