@@ -5,22 +5,10 @@
 # Usage: administrator.sh <build folder holding card_manager>
 set -euo pipefail
 
-bin="$(cd "$1" && pwd)/card_manager"
-[ -x "$bin" ] || { echo "no program at $bin" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is missing" >&2; exit 1; }
-# The system's interpreter starts fastest; any python3 will do.
-python="$(command -v /usr/bin/python3 || command -v python3 || true)"
-[ -n "$python" ] || { echo "python3 is missing" >&2; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/tmux_driver.bash"
+driver_init admin
+bin="$(program_in "$1" card_manager)"
 command -v iconv >/dev/null || { echo "iconv is missing" >&2; exit 1; }
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-
-sock="card-admin-$$"
-work="$(mktemp -d)"
-cleanup() {
-    tmux -L "$sock" kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 mkdir "$work/data"
 # One activated card, no password ("$"), no records.
@@ -34,56 +22,7 @@ EOF
 printf '张三 CS SE C1 20210001\nbad line\nWang EE AI C2 20210002\n' |
     iconv -f UTF-8 -t GBK >"$work/data/import.txt"
 
-start() {
-    rm -f "$work/status"
-    tmux -L "$sock" -f /dev/null new-session -d -s main -x 94 -y 25 -c "$work" \
-        "'$bin'; echo \$? >'$work/status'"
-}
-start
-
-screen() { tmux -L "$sock" capture-pane -p -t main 2>/dev/null || true; }
-
-# The text of the cells from (col, row) on, as many cells as `expected` takes: a wide
-# character takes two.
-cells_py='
-import sys, unicodedata
-col, row, expected = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-def width(ch):
-    return 2 if unicodedata.east_asian_width(ch) in "WF" else 1
-need = sum(width(c) for c in expected)
-lines = sys.stdin.read().split("\n")
-line = lines[row] if row < len(lines) else ""
-out, x = "", 0
-for ch in line:
-    w = width(ch)
-    if x >= col and x + w <= col + need:
-        out += ch
-    x += w
-out += " " * (need - sum(width(c) for c in out))
-print(out, end="")
-'
-cells() { "$python" -c "$cells_py" "$1" "$2" "$3"; }
-
-# Waits until (col, row) shows the text; fails with the screen after 15 seconds.
-expect() {
-    local col="$1" row="$2" text="$3" got="" until=$((SECONDS + 15))
-    while [ "$SECONDS" -lt "$until" ]; do
-        got="$(screen | cells "$col" "$row" "$text")"
-        [ "$got" = "$text" ] && return 0
-        sleep 0.1
-    done
-    echo "FAIL: expected \"$text\" at ($col,$row), found \"$got\"; the screen:" >&2
-    screen >&2
-    exit 1
-}
-
-# A left click at a console cell (0-based), as the terminal reports it (SGR, 1-based).
-click() {
-    local x=$(($1 + 1)) y=$(($2 + 1))
-    tmux -L "$sock" send-keys -t main -l $'\e'"[<0;$x;${y}M"
-    tmux -L "$sock" send-keys -t main -l $'\e'"[<0;$x;${y}m"
-}
-type_text() { tmux -L "$sock" send-keys -t main -l "$1"; }
+start_program "$bin"
 
 expect 38 8 "是否导入已有存档？"
 click 35 11                                     # "是"
@@ -171,18 +110,13 @@ expect 38 5 "真的要离开了吗QwQ"
 click 44 9                                      # " 退出 "
 expect 38 8 "是否新建导出存档？"
 click 35 11                                     # "是"
-exited() {
-    local until=$((SECONDS + 15))
-    while [ "$SECONDS" -lt "$until" ] && [ ! -s "$work/status" ]; do sleep 0.1; done
-    [ "$(cat "$work/status" 2>/dev/null)" = 1 ] || { echo "FAIL: no exit status 1" >&2; exit 1; }
-}
-exited
+expect_exit 1
 # The reissued card is in the archive under its new number, no longer frozen.
 grep -q '^0\.000000 0 220200001 ' "$work/data/save.txt" ||
     { echo "FAIL: reissued card not in the archive:" >&2; cat "$work/data/save.txt" >&2; exit 1; }
 
 # Loaded again, the archive gives back every student, the hand-typed blank included.
-start
+start_program "$bin"
 expect 38 8 "是否导入已有存档？"
 click 35 11                                     # "是"
 click 24 15                                     # "管理员操作"
@@ -200,5 +134,5 @@ expect 38 5 "真的要离开了吗QwQ"
 click 44 9                                      # " 退出 "
 expect 38 8 "是否新建导出存档？"
 click 55 11                                     # "否"
-exited
+expect_exit 1
 echo "administrator road: passed"

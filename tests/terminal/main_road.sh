@@ -6,18 +6,9 @@
 # Usage: main_road.sh <build folder holding card_manager>
 set -euo pipefail
 
-bin="$(cd "$1" 2>/dev/null && pwd)/card_manager"
-[ -x "$bin" ] || { echo "no program at $bin" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is missing" >&2; exit 1; }
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-
-sock="card-main-road-$$"
-work="$(mktemp -d)"
-cleanup() {
-    tmux -L "$sock" kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/lib/tmux_driver.bash"
+driver_init main-road
+bin="$(program_in "$1" card_manager)"
 
 mkdir "$work/data"
 cat >"$work/data/save.txt" <<'EOF'
@@ -26,68 +17,6 @@ Li CS SE 2001 20200001
 0
 0
 EOF
-
-start() {
-    rm -f "$work/status"
-    tmux -L "$sock" -f /dev/null new-session -d -s main -x 94 -y 25 -c "$work" \
-        "'$bin'; echo \$? >'$work/status'"
-}
-
-screen() { tmux -L "$sock" capture-pane -p -t main 2>/dev/null || true; }
-
-# A line in cells: each wide character (CJK and full-width forms) is followed by a
-# marker for its second cell, so that character offsets are cell offsets.
-in_cells() {
-    local s="$1" out="" ch cp i
-    for ((i = 0; i < ${#s}; i++)); do
-        ch="${s:i:1}"
-        printf -v cp '%d' "'$ch"
-        out+="$ch"
-        if ((cp >= 0x2E80 && cp <= 0xFFEF)); then out+=$'\x01'; fi
-    done
-    printf '%s' "$out"
-}
-
-# Waits until (col, row) shows the text; fails with the screen after 15 seconds.
-expect() {
-    local col="$1" row="$2" text="$3" want line got=""
-    want="$(in_cells "$text")"
-    for _ in $(seq 150); do
-        line="$(screen | sed -n "$((row + 1))p")"
-        line="$(in_cells "$line")$(printf '%100s' '')"
-        got="${line:col:${#want}}"
-        [ "$got" = "$want" ] && return 0
-        if [ -e "$work/status" ]; then
-            echo "FAIL: the program ended (status $(cat "$work/status")) before \"$text\"" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
-    echo "FAIL: expected \"$text\" at ($col,$row), found \"${got//$'\x01'/}\"; the screen:" >&2
-    screen >&2
-    exit 1
-}
-
-# Waits for the program to end and checks its exit status.
-expect_exit() {
-    for _ in $(seq 100); do
-        [ -s "$work/status" ] && break
-        sleep 0.1
-    done
-    [ "$(cat "$work/status" 2>/dev/null)" = "$1" ] ||
-        { echo "FAIL: exit status \"$(cat "$work/status" 2>/dev/null)\", not $1" >&2; exit 1; }
-    tmux -L "$sock" kill-server 2>/dev/null || true
-}
-
-# A left click at a console cell (0-based), as the terminal reports it (SGR, 1-based).
-click() {
-    local x=$(($1 + 1)) y=$(($2 + 1))
-    tmux -L "$sock" send-keys -t main -l $'\e'"[<0;$x;${y}M"
-    tmux -L "$sock" send-keys -t main -l $'\e'"[<0;$x;${y}m"
-}
-type_text() { tmux -L "$sock" send-keys -t main -l "$1"; }
-
-blanks() { printf '%*s' "$1" ''; }
 
 # The start question, answered "是": the archive's guard, then the welcome screen.
 load() {
@@ -143,7 +72,7 @@ quit() {
 }
 
 # First run: 100 in, 30 out, into the library, and saved at exit.
-start
+start_program "$bin"
 load
 money 8 "学生充值" "交易成功" 100 bank 20200701
 money 12 "学生消费" "交易成功" 30 shop 20200702
@@ -161,7 +90,7 @@ saved="Li CS SE 2001 20200001
 
 # Second run: the balance is 70 (70.01 is refused, 70 would not be), the holder is
 # inside, and the student sees the balance; leaving with "否" keeps the archive.
-start
+start_program "$bin"
 load
 money 12 "学生消费" "该卡余额不足，请先充值！" 70.01 shop 20200703
 gate 16 "进入图书馆" "该同学已在图书馆内，请勿重复进入！"

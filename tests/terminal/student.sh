@@ -5,18 +5,9 @@
 # Usage: student.sh <build folder holding card_manager>
 set -euo pipefail
 
-bin="$(cd "$1" 2>/dev/null && pwd)/card_manager"
-[ -x "$bin" ] || { echo "no program at $bin" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is missing" >&2; exit 1; }
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-
-sock="card-student-$$"
-work="$(mktemp -d)"
-cleanup() {
-    tmux -L "$sock" kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/lib/tmux_driver.bash"
+driver_init student
+bin="$(program_in "$1" card_manager)"
 
 # One card, never activated, no password ("$"), with three payments and one recharge.
 # Loading reverses each list: the last record of the file becomes the head.
@@ -32,51 +23,7 @@ Zhang CS SE 2001 20210001
 100.000000 bank 20210101
 EOF
 
-tmux -L "$sock" -f /dev/null new-session -d -s main -x 94 -y 25 -c "$work" \
-    "'$bin'; echo \$? >'$work/status'"
-
-screen() { tmux -L "$sock" capture-pane -p -t main 2>/dev/null || true; }
-
-# A line in cells: each wide character (CJK and full-width forms) is followed by a
-# marker for its second cell, so that character offsets are cell offsets.
-in_cells() {
-    local s="$1" out="" ch cp i
-    for ((i = 0; i < ${#s}; i++)); do
-        ch="${s:i:1}"
-        printf -v cp '%d' "'$ch"
-        out+="$ch"
-        if ((cp >= 0x2E80 && cp <= 0xFFEF)); then out+=$'\x01'; fi
-    done
-    printf '%s' "$out"
-}
-
-# Waits until (col, row) shows the text; fails with the screen after 15 seconds.
-expect() {
-    local col="$1" row="$2" text="$3" want line got=""
-    want="$(in_cells "$text")"
-    for _ in $(seq 150); do
-        line="$(screen | sed -n "$((row + 1))p")"
-        line="$(in_cells "$line")$(printf '%100s' '')"
-        got="${line:col:${#want}}"
-        [ "$got" = "$want" ] && return 0
-        if [ -e "$work/status" ]; then
-            echo "FAIL: the program ended (status $(cat "$work/status")) before \"$text\"" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
-    echo "FAIL: expected \"$text\" at ($col,$row), found \"${got//$'\x01'/}\"; the screen:" >&2
-    screen >&2
-    exit 1
-}
-
-# A left click at a console cell (0-based), as the terminal reports it (SGR, 1-based).
-click() {
-    local x=$(($1 + 1)) y=$(($2 + 1))
-    tmux -L "$sock" send-keys -t main -l $'\e'"[<0;$x;${y}M"
-    tmux -L "$sock" send-keys -t main -l $'\e'"[<0;$x;${y}m"
-}
-type_text() { tmux -L "$sock" send-keys -t main -l "$1"; }
+start_program "$bin"
 
 login() {
     click 62 15                                 # "学生操作"
@@ -165,9 +112,5 @@ expect 38 5 "真的要离开了吗QwQ"
 click 44 9                                      # " 退出 "
 expect 38 8 "是否新建导出存档？"
 click 55 11                                     # "否"
-for _ in $(seq 100); do
-    [ -s "$work/status" ] && break
-    sleep 0.1
-done
-[ "$(cat "$work/status" 2>/dev/null)" = 1 ] || { echo "FAIL: no exit status 1" >&2; exit 1; }
+expect_exit 1
 echo "student road: passed"
