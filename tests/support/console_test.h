@@ -6,7 +6,7 @@
 // Construction gives each test a fresh console (as at process start, 120 by 30, attribute 7,
 // input mode 0x1F7), the toolkit's saved state (OldMode, OldFont, ...) forgotten, and a
 // fresh test::ScriptedDevice as `dev` (see scripted_device.h). It does not touch the
-// scenes' globals (click_position, root): reset those in your own fixture.
+// scenes' globals (click_position, root): test::SceneTest (scene_test.h) resets those.
 #ifndef TESTS_SUPPORT_CONSOLE_TEST_H
 #define TESTS_SUPPORT_CONSOLE_TEST_H
 
