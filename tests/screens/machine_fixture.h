@@ -60,17 +60,17 @@ inline constexpr At kGateResult{52, 12};
 
 class MachineScene : public test::SceneTest {
 protected:
-    struct CardSpec {
+    struct CardState {
         double money = 0;
         bool activation = true;
         bool lock = false;
         bool indoor = false;
     };
-    Node* card(int id, CardSpec spec) {
-        return test::add_card(root, "Li", id, spec.money, "", "CS", "SE", "2001", spec.lock,
-                              spec.indoor, spec.activation);
+    Node* card(int id, CardState state) {
+        return test::add_card(root, "Li", id, state.money, "", "CS", "SE", "2001", state.lock,
+                              state.indoor, state.activation);
     }
-    Node* card(int id) { return card(id, CardSpec{}); }
+    Node* card(int id) { return card(id, CardState{}); }
 
     // Fills the four boxes of a money form and confirms.
     test::ScriptedDevice& money_form(const std::string& card_num, const std::string& amount,
