@@ -119,9 +119,11 @@ void reset() {
     platform::exit_process(1);
 }
 
+bool read_record() { return ReadConsoleInputA(hIn, &inRec, 1, &cNumRead) && cNumRead == 1; }
+
 COORD press() {
     for (;;) {
-        ReadConsoleInputA(hIn, &inRec, 1, &cNumRead);
+        if (!read_record()) continue;
         if (inRec.EventType == MOUSE_EVENT &&
             inRec.Event.MouseEvent.dwButtonState == FROM_LEFT_1ST_BUTTON_PRESSED)
             return inRec.Event.MouseEvent.dwMousePosition;
@@ -130,7 +132,7 @@ COORD press() {
 
 COORD release() {
     for (;;) {
-        ReadConsoleInputA(hIn, &inRec, 1, &cNumRead);
+        if (!read_record()) continue;
         if (inRec.EventType == MOUSE_EVENT && inRec.Event.MouseEvent.dwButtonState == 0)
             return inRec.Event.MouseEvent.dwMousePosition;
     }

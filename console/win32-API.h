@@ -33,6 +33,10 @@ void text_blue();
 void text_red();
 [[noreturn]] void reset();
 
+// Reads one console input record into inRec; false when the read delivered none, so
+// the record of an earlier read is never taken twice.
+bool read_record();
+
 COORD press();
 COORD release();
 ClickCoord have_a_click();

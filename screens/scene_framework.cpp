@@ -81,9 +81,7 @@ void form_scene(const Form& form) {
     Textbox* textBoxPtr = nullptr;
     redraw(form.layout);
     for (;;) {
-        // A failed read delivers nothing: the record of the last read must not be
-        // taken twice (a key would type again).
-        if (!ReadConsoleInputA(hIn, &inRec, 1, &cNumRead) || cNumRead != 1) continue;
+        if (!read_record()) continue;
         if (is_left_press(inRec)) {
             click_position.pressCoord = inRec.Event.MouseEvent.dwMousePosition;
             click_position.releaseCoord = release();
