@@ -87,12 +87,13 @@ public:
     void show() const;
 
 private:
+    // The tree key and priority first: a search then reads one cache line per node.
+    int id;
+    int value;
     Student student;
     double money;
     bool lock;
-    int id;
     int64_t num;
-    int value;
     bool indoor;
     bool activation;
     std::string password;
@@ -112,17 +113,17 @@ struct Node {
     void change_total_consume();
     void change_total_recharge();
 
-private:
-    int total_consume;
-    int total_recharge;
-
-public:
+    // The links before the card, beside its key: a search touches one cache line per node.
+    Node* lson = nullptr;
+    Node* rson = nullptr;
+    Node* father = nullptr;
     Card card;
-    Node* lson;
-    Node* rson;
-    Node* father;
-    Block* recharge_head;
-    Block* consume_head;
+    Block* recharge_head = nullptr;
+    Block* consume_head = nullptr;
+
+private:
+    int total_consume = 0;
+    int total_recharge = 0;
 };
 
 #endif

@@ -16,12 +16,12 @@ Card::Card(std::string name_, std::string college_, std::string major_, std::str
                    std::move(class_num_), id_)) {}
 
 Card::Card(const Student& student_)
-    : student(student_),
+    : id(student_.get_id()),
+      value(platform::rand()),
+      student(student_),
       money(0),
       lock(false),
-      id(student_.get_id()),
       num(kCardBase + static_cast<int64_t>(student_.get_id())),
-      value(platform::rand()),
       indoor(false),
       activation(false),
       password() {}
@@ -29,13 +29,13 @@ Card::Card(const Student& student_)
 Card::Card(std::string name_, std::string college_, std::string major_, std::string class_num_,
            int id_, double money_, bool lock_, int64_t num_, bool indoor_, bool activation_,
            std::string password_)
-    : student(std::move(name_), std::move(college_), std::move(major_), std::move(class_num_),
+    : id(id_),
+      value(platform::rand()),
+      student(std::move(name_), std::move(college_), std::move(major_), std::move(class_num_),
               id_),
       money(money_),
       lock(lock_),
-      id(id_),
       num(num_),
-      value(platform::rand()),
       indoor(indoor_),
       activation(activation_),
       password(std::move(password_)) {}

@@ -2,39 +2,16 @@
 
 #include <utility>
 
-Node::Node(const Student& student_)
-    : total_consume(0),
-      total_recharge(0),
-      card(student_),
-      lson(nullptr),
-      rson(nullptr),
-      father(nullptr),
-      recharge_head(nullptr),
-      consume_head(nullptr) {}
+Node::Node(const Student& student_) : card(student_) {}
 
 Node::Node(std::string name_, std::string college_, std::string major_, std::string class_num_,
            int id_, double money_, bool lock_, int64_t num_, bool indoor_, bool activation_,
            std::string password_)
-    : total_consume(0),
-      total_recharge(0),
-      card(std::move(name_), std::move(college_), std::move(major_), std::move(class_num_), id_,
-           money_, lock_, num_, indoor_, activation_, std::move(password_)),
-      lson(nullptr),
-      rson(nullptr),
-      father(nullptr),
-      recharge_head(nullptr),
-      consume_head(nullptr) {}
+    : card(std::move(name_), std::move(college_), std::move(major_), std::move(class_num_), id_,
+           money_, lock_, num_, indoor_, activation_, std::move(password_)) {}
 
 // The sentinel: a blank card with student number 0.
-Node::Node()
-    : total_consume(0),
-      total_recharge(0),
-      card(std::string(), std::string(), std::string(), std::string(), 0),
-      lson(nullptr),
-      rson(nullptr),
-      father(nullptr),
-      recharge_head(nullptr),
-      consume_head(nullptr) {}
+Node::Node() : card(std::string(), std::string(), std::string(), std::string(), 0) {}
 
 int Node::get_total_consume() const { return total_consume; }
 int Node::get_total_recharge() const { return total_recharge; }
