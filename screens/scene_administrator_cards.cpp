@@ -101,7 +101,6 @@ void scene_administrator_card() {
     Button back = make_back();
     Layout layout;
     layout.caption = "> 管理员操作 > 校园卡操作";
-    layout.buttons = {&freeze, &unfreeze, &reissue, &close, &back};
     menu_scene(layout, {open(freeze, scene_administrator_freeze_card),
                         open(unfreeze, scene_administrator_unfreeze_card),
                         open(reissue, scene_administrator_reissue_card),
@@ -136,6 +135,5 @@ void scene_administrator_count_library_member() {
         go_to_x_y(34, 5);
         window_show_num(num);
     };
-    layout.buttons = {&back, &close};
     menu_scene(layout, {leave(back), exit_confirmation(close)});
 }

@@ -17,7 +17,6 @@ void scene_administrator_choice() {
     Button back = make_back();
     Layout layout;
     layout.caption = "> 管理员操作";
-    layout.buttons = {&import, &search, &card, &statistics, &close, &back};
     menu_scene(layout, {open(import, scene_administrator_import),
                         open(search, scene_administrator_search),
                         open(card, scene_administrator_card),
@@ -32,7 +31,6 @@ void scene_administrator_import() {
     Button back = make_back();
     Layout layout;
     layout.caption = "> 管理员操作 > 导入学生资料";
-    layout.buttons = {&byhand, &byfile, &close, &back};
     menu_scene(layout, {open(byhand, scene_administrator_import_byhand),
                         open(byfile, scene_administrator_import_byfile),
                         exit_confirmation(close), leave(back)});
@@ -84,6 +82,5 @@ void scene_administrator_import_byfile() {
     layout.texts = [] {
         if (window_import_student()) import_student(root);
     };
-    layout.buttons = {&close, &back};
     menu_scene(layout, {leave(back), exit_confirmation(close)});
 }

@@ -39,7 +39,9 @@ Choice leave(const Button& button, std::function<void()> action) {
 
 Choice exit_confirmation(const Button& close) { return open(close, scene_sign_out); }
 
-void menu_scene(const Layout& layout, const std::vector<Choice>& choices) {
+void menu_scene(Layout layout, const std::vector<Choice>& choices) {
+    layout.buttons.clear();
+    for (const Choice& choice : choices) layout.buttons.push_back(choice.button);
     for (;;) {
         redraw(layout);
         const Choice* hit = nullptr;

@@ -45,9 +45,9 @@ Choice leave(const Button& button, std::function<void()> action = {});
 // The exit confirmation, then a redraw.
 Choice exit_confirmation(const Button& close);
 
-// Menu scene: draw, then whole clicks until one hits a choice; buttons are tested in
-// the order given.
-void menu_scene(const Layout& layout, const std::vector<Choice>& choices);
+// Menu scene: draw (the choices' buttons, in their order), then whole clicks until one
+// hits a choice; buttons are tested in the same order.
+void menu_scene(Layout layout, const std::vector<Choice>& choices);
 
 // What a form does after its confirm action.
 enum class After { Redraw, ReadOn, Leave };

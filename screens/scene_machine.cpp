@@ -136,7 +136,6 @@ void scene_machine_choice() {
     Button back = make_back();
     Layout layout;
     layout.caption = kMachine;
-    layout.buttons = {&recharge, &consume, &enter_library, &leave_library, &close, &back};
     menu_scene(layout, {open(recharge, scene_student_recharge), open(consume, scene_student_consume),
                         open(enter_library, scene_student_enter_library),
                         open(leave_library, scene_student_leave_library),

@@ -23,7 +23,6 @@ void scene_welcome() {
         print_at(20, 21, "温馨提示：当前版本仅支持新版本控制台,若出现显示错误,");
         print_at(15, 22, "请先在控制台左上角右键“属性”中取消勾选“使用旧版控制台”后重启");
     };
-    layout.buttons = {&admin, &machine, &student, &close};
     menu_scene(layout, {open(admin, scene_administrator_choice),
                         open(machine, scene_machine_choice),
                         open(student, scene_student_login), exit_confirmation(close)});
@@ -39,7 +38,6 @@ void scene_input() {
         print_at(34, 6, "欢迎使用Nelk校园卡管理系统");
         print_at(38, 8, "是否导入已有存档？");
     };
-    layout.buttons = {&yes, &no, &close};
     menu_scene(layout, {leave(yes,
                               [] {
                                   input(root);
@@ -57,7 +55,6 @@ void scene_ouput() {
         print_at(34, 6, "感谢使用Nelk校园卡管理系统");
         print_at(38, 8, "是否新建导出存档？");
     };
-    layout.buttons = {&yes, &no};
     menu_scene(layout, {leave(yes, [] { output(root); }), leave(no)});
 }
 
@@ -67,7 +64,6 @@ void scene_sign_out() {
     Layout layout;
     layout.title = false;
     layout.texts = [] { print_at(38, 5, "真的要离开了吗QwQ"); };
-    layout.buttons = {&yes, &no};
     menu_scene(layout, {leave(yes,
                               [] {
                                   scene_ouput();

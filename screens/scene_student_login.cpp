@@ -60,7 +60,6 @@ void scene_student_choice(Student student) {
     Layout layout;
     layout.caption = "> 学生操作";
     layout.texts = [&] { print_person_infomation(student); };
-    layout.buttons = {&password, &consume_record, &recharge_record, &activate, &logout};
     menu_scene(layout, {open(password, [&] { scene_student_password(student); }),
                         open(consume_record, [&] { scene_student_consume_record(student); }),
                         open(recharge_record, [&] { scene_student_recharge_record(student); }),
@@ -88,6 +87,5 @@ void scene_student_active_card(Student student) {
             window_sucess_activation();
         }
     };
-    layout.buttons = {&close, &back};
     menu_scene(layout, {exit_confirmation(close), leave(back)});
 }

@@ -76,7 +76,6 @@ void scene_student_password(Student student) {
     Layout layout;
     layout.caption = "> 学生操作 > 密码相关操作";
     layout.texts = [&] { print_person_infomation(student); };
-    layout.buttons = {&change_password, &set_password, &close, &back};
     menu_scene(layout,
                {open(change_password, [&] { scene_student_change_password(student); }),
                 open(set_password, [&] { scene_student_set_password(student); }),

@@ -106,7 +106,6 @@ void record_menu(const Student& student, const RecordMenu& kind) {
     Layout layout;
     layout.caption = kind.caption;
     layout.texts = [&] { print_person_infomation(student); };
-    layout.buttons = {&byDate, &byPlace, &close, &back};
     menu_scene(layout, {open(byDate, [&] { kind.by_date(student); }),
                         open(byPlace, [&] { kind.by_place(student); }),
                         exit_confirmation(close), leave(back)});
