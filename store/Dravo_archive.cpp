@@ -17,11 +17,8 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include "platform/console_api.h"
+#include "platform/files.h"
 #include "screens/FrontEnd.h"
 #include "store/DRAVO.h"
 #include "store/password_hash.h"
@@ -255,22 +252,6 @@ void put_subtree(Out& o, Node* top) {
         if (n->rson != nullptr) todo.push_back(n->rson);
         if (n->lson != nullptr) todo.push_back(n->lson);
     }
-}
-
-bool sync_to_disk(FILE* f) {
-#ifdef _WIN32
-    return _commit(_fileno(f)) == 0;
-#else
-    return fsync(fileno(f)) == 0;
-#endif
-}
-
-bool replace_file(const char* from, const char* to) {
-#ifdef _WIN32
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-    return std::rename(from, to) == 0;
-#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -556,9 +537,9 @@ void output(Node* root) {
     put_subtree(o, root->rson);
     bool ok = o.finish();
     ok = std::fflush(f) == 0 && ok;
-    ok = sync_to_disk(f) && ok;
+    ok = platform::sync_to_disk(f) && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || !replace_file(fresh.c_str(), platform::save_path)) std::remove(fresh.c_str());
+    if (!ok || !platform::replace_file(fresh.c_str(), platform::save_path)) std::remove(fresh.c_str());
 }
 
 // Loads card by card and stops at the first field that cannot be read; a card is added

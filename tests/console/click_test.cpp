@@ -1,6 +1,8 @@
 // Reading whole left-button clicks: what press and release take and what they drop.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/win32-API.h"
 #include "support/console_test.h"
 
@@ -57,6 +59,22 @@ TEST_F(Clicks, ADoubleClickIsTwoWholeClicks) {
     ClickCoord second = have_a_click();
     EXPECT_EQ(second.pressCoord.X, 4);
     EXPECT_EQ(dev.pending(), 0u);
+}
+
+// A failed read would fail again (standard input is no console, or it is gone): the
+// program ends at once, with the console given back, instead of spinning.
+TEST_F(Clicks, AFailedReadEndsTheProgramWithTheConsoleGivenBack) {
+    initialize();
+    dev.press(3, 2).release(3, 2);
+    dev.fail_call("ReadConsoleInputA", 2);
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(have_a_click(), test::ProcessExit);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "card manager: console input cannot be read\n");
+    EXPECT_EQ(dev.exits, std::vector<int>{3});
+    EXPECT_EQ(dev.calls("ReadConsoleInputA"), 2);
+    EXPECT_EQ(platform::console().input_mode, 0x1F7u);
+    EXPECT_EQ(platform::console().attributes, 7);
 }
 
 TEST_F(Clicks, EveryReadGoesThroughTheConsoleRecord) {
