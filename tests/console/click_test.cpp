@@ -1,8 +1,6 @@
 // Reading whole left-button clicks: what press and release take and what they drop.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "console/win32-API.h"
 #include "support/console_test.h"
 
@@ -66,15 +64,7 @@ TEST_F(Clicks, ADoubleClickIsTwoWholeClicks) {
 TEST_F(Clicks, AFailedReadEndsTheProgramWithTheConsoleGivenBack) {
     initialize();
     dev.press(3, 2).release(3, 2);
-    dev.fail_call("ReadConsoleInputA", 2);
-    ::testing::internal::CaptureStderr();
-    EXPECT_THROW(have_a_click(), test::ProcessExit);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "card manager: console input cannot be read\n");
-    EXPECT_EQ(dev.exits, std::vector<int>{3});
-    EXPECT_EQ(dev.calls("ReadConsoleInputA"), 2);
-    EXPECT_EQ(platform::console().input_mode, 0x1F7u);
-    EXPECT_EQ(platform::console().attributes, 7);
+    expect_end_at_failed_read(2, [] { have_a_click(); });
 }
 
 TEST_F(Clicks, EveryReadGoesThroughTheConsoleRecord) {

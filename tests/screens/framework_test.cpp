@@ -218,18 +218,9 @@ TEST_F(FormLoop, AFailedReadEndsTheProgramWithTheConsoleGivenBack) {
     // Reads: the press and release of the click, then the key's down and up records;
     // the read meant for the up record fails, and nothing reads again.
     type_into(kCardBox, "1");
-    dev.fail_call("ReadConsoleInputA", 4);
-    ::testing::internal::CaptureStderr();
-    EXPECT_THROW(scene_student_consume(), test::ProcessExit);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "card manager: console input cannot be read\n");
-    EXPECT_EQ(dev.exits, std::vector<int>{3});
-    EXPECT_EQ(dev.calls("ReadConsoleInputA"), 4);
+    expect_end_at_failed_read(4, [] { scene_student_consume(); });
     EXPECT_TRUE(shows(test::screen(), 32, 8, "1 "));
-    const platform::ConsoleState& con = platform::console();
-    EXPECT_EQ(con.input_mode, 0x1F7u);
-    EXPECT_EQ(con.attributes, 7);
-    EXPECT_EQ(con.font.dwFontSize.Y, 16);
+    EXPECT_EQ(platform::console().font.dwFontSize.Y, 16);
 }
 
 class MenuLoop : public MachineScene {};
