@@ -1,5 +1,7 @@
 #include "console/win32-API.h"
 
+#include <cstdio>
+
 HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
 HANDLE hIn = GetStdHandle(STD_INPUT_HANDLE);
 INPUT_RECORD inRec;
@@ -16,6 +18,13 @@ bool mode_saved = false;
 bool font_saved = false;
 
 void console_error(const char* call) { MessageBoxA(nullptr, call, "Console Error", MB_OK); }
+
+// Gives back what the set-up saved, and the exit colour.
+void give_back_console() {
+    if (mode_saved) SetConsoleMode(hIn, OldMode);
+    SetConsoleTextAttribute(hOut, OldColorAttrs ? OldColorAttrs : 7);
+    if (font_saved) SetCurrentConsoleFontEx(hOut, FALSE, &OldFont);
+}
 
 }  // namespace
 
@@ -80,7 +89,7 @@ void font() {
 
 void hide_cursor() {
     CONSOLE_CURSOR_INFO cursor_info;
-    GetConsoleCursorInfo(hOut, &cursor_info);
+    if (!GetConsoleCursorInfo(hOut, &cursor_info)) cursor_info.dwSize = 25;  // the usual size
     cursor_info.bVisible = FALSE;
     SetConsoleCursorInfo(hOut, &cursor_info);
 }
@@ -113,17 +122,22 @@ void text_red() {
 }
 
 void reset() {
-    if (mode_saved) SetConsoleMode(hIn, OldMode);
-    SetConsoleTextAttribute(hOut, OldColorAttrs ? OldColorAttrs : 7);
-    if (font_saved) SetCurrentConsoleFontEx(hOut, FALSE, &OldFont);
+    give_back_console();
     platform::exit_process(1);
 }
 
-bool read_record() { return ReadConsoleInputA(hIn, &inRec, 1, &cNumRead) && cNumRead == 1; }
+void read_record() {
+    if (ReadConsoleInputA(hIn, &inRec, 1, &cNumRead) && cNumRead == 1) return;
+    // A read that fails once fails again (standard input is no console, or it is gone):
+    // retrying would spin for ever.
+    give_back_console();
+    std::fputs("card manager: console input cannot be read\n", stderr);
+    platform::exit_process(3);
+}
 
 COORD press() {
     for (;;) {
-        if (!read_record()) continue;
+        read_record();
         if (inRec.EventType == MOUSE_EVENT &&
             inRec.Event.MouseEvent.dwButtonState == FROM_LEFT_1ST_BUTTON_PRESSED)
             return inRec.Event.MouseEvent.dwMousePosition;
@@ -132,7 +146,7 @@ COORD press() {
 
 COORD release() {
     for (;;) {
-        if (!read_record()) continue;
+        read_record();
         if (inRec.EventType == MOUSE_EVENT && inRec.Event.MouseEvent.dwButtonState == 0)
             return inRec.Event.MouseEvent.dwMousePosition;
     }

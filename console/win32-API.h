@@ -33,9 +33,9 @@ void text_blue();
 void text_red();
 [[noreturn]] void reset();
 
-// Reads one console input record into inRec; false when the read delivered none, so
-// the record of an earlier read is never taken twice.
-bool read_record();
+// Reads one console input record into inRec. When the read delivers none, gives the
+// console back and ends the program with status 3 and a message on standard error.
+void read_record();
 
 COORD press();
 COORD release();

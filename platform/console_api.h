@@ -1,10 +1,11 @@
 // The console calls the program is written against. On Windows they are the real
 // API; elsewhere this header declares our own stand-in with the same names and
-// meanings (the layout in memory is ours).
+// meanings (the layout in memory is ours). The Windows test program defines
+// CARD_STANDIN_CONSOLE to take the stand-in too, over the Windows runtime.
 #ifndef PLATFORM_CONSOLE_API_H
 #define PLATFORM_CONSOLE_API_H
 
-#ifdef _WIN32
+#if defined(_WIN32) && !defined(CARD_STANDIN_CONSOLE)
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -237,7 +238,11 @@ BOOL FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribute, DWORD nL
                                 COORD dwWriteCoord, DWORD* lpNumberOfAttrsWritten);
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 void Sleep(DWORD dwMilliseconds);
+#ifdef _WIN32
+#include <io.h>  // _access stays the runtime's
+#else
 int _access(const char* path, int mode);
+#endif
 #endif
 
 namespace platform {

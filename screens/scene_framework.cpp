@@ -83,7 +83,7 @@ void form_scene(const Form& form) {
     Textbox* textBoxPtr = nullptr;
     redraw(form.layout);
     for (;;) {
-        if (!read_record()) continue;
+        read_record();
         if (is_left_press(inRec)) {
             click_position.pressCoord = inRec.Event.MouseEvent.dwMousePosition;
             click_position.releaseCoord = release();

@@ -1,7 +1,9 @@
 // The console calls over our own screen buffer.
 #include "platform/posix/console.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -420,4 +422,6 @@ int MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
 
 void Sleep(DWORD dwMilliseconds) { platform::device().sleep(dwMilliseconds); }
 
+#ifndef _WIN32
 int _access(const char* path, int mode) { return access(path, mode); }
+#endif

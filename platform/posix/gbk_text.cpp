@@ -1,26 +1,10 @@
 #include "platform/posix/gbk_text.h"
 
-#include <iconv.h>
-
 #include <unordered_map>
 
+#include "platform/posix/cp936.h"
+
 namespace platform {
-namespace {
-
-wchar_t decode_pair(unsigned char lead, unsigned char trail) {
-    static iconv_t cd = iconv_open("WCHAR_T", "CP936");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return L'?';
-    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    wchar_t out[2] = {0, 0};
-    char* ip = in;
-    char* op = reinterpret_cast<char*>(out);
-    size_t il = 2, ol = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return L'?';
-    return out[0];
-}
-
-}  // namespace
 
 wchar_t cell_char(const Cell& cell) {
     switch (cell.kind) {
@@ -33,7 +17,7 @@ wchar_t cell_char(const Cell& cell) {
         unsigned key = (static_cast<unsigned>(cell.lead) << 8) | cell.trail;
         auto it = cache.find(key);
         if (it != cache.end()) return it->second;
-        wchar_t c = decode_pair(cell.lead, cell.trail);
+        wchar_t c = cp936_pair(cell.lead, cell.trail);
         cache.emplace(key, c);
         return c;
     }

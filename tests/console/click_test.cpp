@@ -59,6 +59,14 @@ TEST_F(Clicks, ADoubleClickIsTwoWholeClicks) {
     EXPECT_EQ(dev.pending(), 0u);
 }
 
+// A failed read would fail again (standard input is no console, or it is gone): the
+// program ends at once, with the console given back, instead of spinning.
+TEST_F(Clicks, AFailedReadEndsTheProgramWithTheConsoleGivenBack) {
+    initialize();
+    dev.press(3, 2).release(3, 2);
+    expect_end_at_failed_read(2, [] { have_a_click(); });
+}
+
 TEST_F(Clicks, EveryReadGoesThroughTheConsoleRecord) {
     dev.press(3, 2);
     press();

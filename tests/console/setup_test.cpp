@@ -91,11 +91,14 @@ const Failure kFailures[] = {
     {"SetConsoleWindowInfo", 2, {"SetConsoleWindowInfo2"}, 94, 0, true, true, true, true, true},
     {"SetCurrentConsoleFontEx", 1, {"SetCurrentConsoleFontEx"}, 94, 93, true, true, false, true, true},
     {"SetConsoleTextAttribute", 1, {"SetConsoleTextAttribute"}, 94, 93, true, true, true, false, true},
+    // No box; the cursor is hidden all the same, from defined data.
+    {"GetConsoleCursorInfo", 1, {}, 94, 93, true, true, true, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachCall, SetupFailure, ::testing::ValuesIn(kFailures),
                          [](const ::testing::TestParamInfo<Failure>& i) {
-                             return i.param.boxes.front();
+                             return i.param.boxes.empty() ? std::string(i.param.call)
+                                                          : i.param.boxes.front();
                          });
 
 TEST_F(Setup, ShrinkingFailsYetTheBufferAndWindowAreStillSet) {

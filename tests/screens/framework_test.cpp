@@ -214,14 +214,13 @@ TEST_F(FormLoop, BoxesKeepTheirLimitAndBackspaceEdits) {
     EXPECT_TRUE(shows(last(), 32, 11, std::string(36, ' ')));
 }
 
-TEST_F(FormLoop, AFailedReadTakesNoRecordTwice) {
+TEST_F(FormLoop, AFailedReadEndsTheProgramWithTheConsoleGivenBack) {
     // Reads: the press and release of the click, then the key's down and up records;
-    // the read meant for the up record fails, and the down record must not type again.
+    // the read meant for the up record fails, and nothing reads again.
     type_into(kCardBox, "1");
-    dev.fail_call("ReadConsoleInputA", 4);
-    EXPECT_THROW(scene_student_consume(), test::ScriptEnd);
-    EXPECT_TRUE(shows(last(), 32, 8, "1 "));
-    EXPECT_EQ(colour(last(), kCardBox), 252);
+    expect_end_at_failed_read(4, [] { scene_student_consume(); });
+    EXPECT_TRUE(shows(test::screen(), 32, 8, "1 "));
+    EXPECT_EQ(platform::console().font.dwFontSize.Y, 16);
 }
 
 class MenuLoop : public MachineScene {};

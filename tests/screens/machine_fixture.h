@@ -26,6 +26,7 @@ using test::kClose;
 using test::kSignOutNo;
 using test::kSignOutYes;
 using test::read_file;
+using test::read_text_file;
 using test::Record;
 using test::records;
 using test::rest_of_row;

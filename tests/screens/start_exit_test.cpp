@@ -247,7 +247,7 @@ TEST_F(StartAndExit, TheExitRoadWritesTheArchiveSaysFarewellAndEndsWithStatusOne
     EXPECT_EQ(status, 1);
     EXPECT_EQ(dev.exits, std::vector<int>{1});
     EXPECT_EQ(dev.sleeps, (std::vector<DWORD>{2000, 3000}));
-    EXPECT_EQ(read_file("data/save.txt"),
+    EXPECT_EQ(read_text_file("data/save.txt"),
               "Li CS SE 2001 20200001\n"
               "100.000000 0 120200001 0 1 $\n"
               "0\n"

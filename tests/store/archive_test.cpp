@@ -66,9 +66,9 @@ TEST_F(Archive, WritesThePlainTokenFormatByteForByte) {
     // The tree's shape decides the order: preorder of the sentinel's right subtree.
     std::string expected;
     for (Node* n : nodes_below(root_)) expected += plain_record(n);
-    EXPECT_EQ(read_file(kSave), expected);
+    EXPECT_EQ(read_text_file(kSave), expected);
     // The fixed parts of the format, spelt out.
-    const std::string file = read_file(kSave);
+    const std::string file = read_text_file(kSave);
     EXPECT_NE(file.find(std::string("张三 计算机学院 软件工程 1班 12345\n") +
                         "0.000000 0 100012345 0 0 $\n2\n3.000000 超市 20200702\n" +
                         "12.500000 食堂 20200701\n1\n100.250000 银行 20200630\n"),
@@ -109,7 +109,7 @@ TEST_F(Archive, BalancesAndAmountsAreWrittenAsPrintfWritesThem) {
         expected = printf_fixed(v) + " s 1\n" + expected;
     }
     output(root_);
-    const std::string file = read_file(kSave);
+    const std::string file = read_text_file(kSave);
     const size_t start = file.find('\n', file.find('\n', file.find('\n') + 1) + 1) + 1;
     EXPECT_EQ(file.substr(start, expected.size()), expected);
 }
@@ -149,7 +149,7 @@ TEST_F(Archive, SaveLoadSaveLoadKeepsEveryHostileText) {
                     push_record(c, list == 0, amount(gen) / 1000.0, hostile_text(gen), date(gen));
         }
         output(r0);
-        const std::string f1 = read_file(kSave);
+        const std::string f1 = read_text_file(kSave);
         Node* r1 = fresh_register();
         load(r1);
         ASSERT_EQ(cards(r1), reversed_lists(cards(r0))) << "round " << round;
@@ -160,7 +160,7 @@ TEST_F(Archive, SaveLoadSaveLoadKeepsEveryHostileText) {
         output(r2);
         // The order of the cards follows the new priorities; the records themselves
         // are the same bytes.
-        const std::string f3 = read_file(kSave);
+        const std::string f3 = read_text_file(kSave);
         EXPECT_EQ(f3.size(), f1.size());
         Node* r3 = fresh_register();
         load(r3);
@@ -173,7 +173,7 @@ TEST_F(Archive, EscapedTokensStayWithinNinetyNineBytesAndPlainTextsAreUntouched)
     push_record(a, true, 1, std::string(300, ' '), 20200101);
     add_card(root_, "plain\xD6\xD0\xCE\xC4", 6, 0, "", "\xB9\x5C", "m", "k");
     output(root_);
-    const std::string file = read_file(kSave);
+    const std::string file = read_text_file(kSave);
     size_t start = 0;
     while (start < file.size()) {
         size_t end = file.find_first_of(" \n", start);
@@ -227,7 +227,7 @@ TEST_F(Archive, CutAtEveryByteLoadsACompletePrefixOfTheCards) {
         for (int k = 0; k < i; ++k) push_record(c, k % 2 == 0, k + 0.25, k == 1 ? "" : "site", 20200101 + k);
     }
     output(root_);
-    const std::string full = read_file(kSave);
+    const std::string full = read_text_file(kSave);
     // Where each card's record ends, in file order.
     Node* whole = fresh_register();
     load(whole);
@@ -338,7 +338,7 @@ TEST_F(Archive, AFailedSaveLeavesTheOldArchive) {
     std::filesystem::create_directory("data");
     write_file(kSave, old);
     output(root_);
-    EXPECT_EQ(read_file(kSave), "new college major class 9\n0.000000 0 100000009 0 0 $\n0\n0\n");
+    EXPECT_EQ(read_text_file(kSave), "new college major class 9\n0.000000 0 100000009 0 0 $\n0\n0\n");
 }
 
 TEST_F(Archive, PasswordsComeBackAsHashesThatMatchAtLogin) {
@@ -362,7 +362,7 @@ TEST_F(Archive, PasswordsComeBackAsHashesThatMatchAtLogin) {
 
     // Saved again, the hashes are written as they are, the plain one never.
     output(root_);
-    const std::string file = read_file(kSave);
+    const std::string file = read_text_file(kSave);
     EXPECT_EQ(file.find("plainpw"), std::string::npos);
     EXPECT_NE(file.find(" 1 " + plain + "\n"), std::string::npos);
     EXPECT_NE(file.find(" 1 " + secret_hash() + "\n"), std::string::npos);
@@ -379,7 +379,7 @@ TEST_F(Archive, NegativeStudentNumbersLoadLeftOfTheSentinelAndAreNotSaved) {
     EXPECT_EQ(root_->lson->lson, nullptr);
     EXPECT_EQ(root_->lson->rson, nullptr);
     output(root_);
-    const std::string file = read_file(kSave);
+    const std::string file = read_text_file(kSave);
     EXPECT_EQ(file.find("neg"), std::string::npos);
     EXPECT_NE(file.find("pos b c d 5\n"), std::string::npos);
     EXPECT_NE(file.find("dup b c d 5\n"), std::string::npos);

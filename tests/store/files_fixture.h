@@ -24,6 +24,7 @@ using test::make_sentinel;
 using test::nodes_below;
 using test::push_record;
 using test::read_file;
+using test::read_text_file;
 using test::Record;
 using test::records;
 using test::ScratchDir;

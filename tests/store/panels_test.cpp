@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <iomanip>
@@ -150,6 +152,7 @@ TEST_F(Guards, SaveGuardEndsEveryLine) {
     EXPECT_EQ(s.cursor.Y, 16);
 }
 
+#ifndef _WIN32  // POSIX file modes: chmod on Windows can deny writing, never reading
 TEST_F(Guards, AFileThatCannotBeReadIsRefused) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     write_file("data/import.txt", "a b c d 1\n");
@@ -157,5 +160,6 @@ TEST_F(Guards, AFileThatCannotBeReadIsRefused) {
     EXPECT_FALSE(window_import_student());
     EXPECT_EQ(test::screen().text(34, 9, 28), kDenied);
 }
+#endif
 
 }  // namespace

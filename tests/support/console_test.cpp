@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "console/win32-API.h"
 
@@ -19,5 +20,17 @@ ScriptedDevice& fresh_device() {
 }  // namespace
 
 ConsoleTest::ConsoleTest() : dev(fresh_device()) {}
+
+void ConsoleTest::expect_end_at_failed_read(int nth, const std::function<void()>& body) {
+    dev.fail_call("ReadConsoleInputA", nth);
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(body(), ProcessExit);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "card manager: console input cannot be read\n");
+    EXPECT_EQ(dev.exits, std::vector<int>{3});
+    EXPECT_EQ(dev.calls("ReadConsoleInputA"), nth);
+    EXPECT_EQ(platform::console().input_mode, 0x1F7u);
+    EXPECT_EQ(platform::console().attributes, 7);
+}
 
 }  // namespace test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/scripted_device.h"
 
 namespace test {
@@ -19,6 +21,11 @@ namespace test {
 class ConsoleTest : public ::testing::Test {
 protected:
     ConsoleTest();
+
+    // Makes the nth console read fail and runs `body`, which must end the program right
+    // there: status 3, its message on standard error, no read after it, and the console
+    // given back (the input mode found at start, the exit colour).
+    void expect_end_at_failed_read(int nth, const std::function<void()>& body);
 
     ScriptedDevice& dev;
 };

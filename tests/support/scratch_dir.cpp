@@ -1,17 +1,24 @@
 #include "support/scratch_dir.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace test {
 
 ScratchDir::ScratchDir(bool with_data) {
-    char tmpl[] = "/tmp/card_test_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();
-    dir_ = tmpl;
+    // A fresh name in the system's temporary folder; create_directory is false for one
+    // that is there already, so two test programs running at once never share one.
+    static std::mt19937_64 gen{std::random_device{}()};
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    for (int tries = 0;; ++tries) {
+        if (tries == 100) std::abort();
+        dir_ = tmp / ("card_test_" + std::to_string(gen()));
+        if (std::filesystem::create_directory(dir_)) break;
+    }
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     if (with_data) std::filesystem::create_directory("data");
@@ -27,6 +34,27 @@ std::string read_file(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string read_text_file(const std::string& path) {
+    std::string bytes = read_file(path);
+#ifdef _WIN32
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            text += '\n';
+            ++i;
+        } else if (bytes[i] == '\n') {
+            ADD_FAILURE() << path << ": a line ends in a bare LF at byte " << i;
+            return bytes;
+        } else {
+            text += bytes[i];
+        }
+    }
+    return text;
+#else
+    return bytes;
+#endif
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

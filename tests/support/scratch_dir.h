@@ -2,7 +2,8 @@
 //
 //     test::ScratchDir dir;               // cwd is now a fresh folder holding data/
 //     test::write_file("data/save.txt", "...");
-//     EXPECT_EQ(test::read_file("data/save.txt"), "...");
+//     EXPECT_EQ(test::read_file("data/save.txt"), "...");        // the bytes
+//     EXPECT_EQ(test::read_text_file("data/save.txt"), "...\n");  // lines, CR LF on Windows
 #ifndef TESTS_SUPPORT_SCRATCH_DIR_H
 #define TESTS_SUPPORT_SCRATCH_DIR_H
 
@@ -26,6 +27,9 @@ private:
 
 // The file's bytes ("" when it cannot be read).
 std::string read_file(const std::string& path);
+// A file written in text mode, with LF line ends: on Windows every line of it must end
+// in CR LF (a bare LF fails the test), and each CR LF reads as LF.
+std::string read_text_file(const std::string& path);
 // Replaces the file with exactly these bytes.
 void write_file(const std::string& path, const std::string& bytes);
 
