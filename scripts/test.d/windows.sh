@@ -17,7 +17,7 @@ fi
 start=$SECONDS
 
 cmake -S "$top" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS=-static \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS=-static -DBUILD_TESTING=ON \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$wine"
 cmake --build "$out" -j4
 
@@ -26,7 +26,7 @@ unset DISPLAY WAYLAND_DISPLAY
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # The first start makes the prefix; done once here, so the test programs don't race to.
 "$wine" cmd /c exit >/dev/null 2>&1 || true
-ctest --test-dir "$out" --output-on-failure -j4 --timeout 600
+ctest --test-dir "$out" --output-on-failure --no-tests=error -j4 --timeout 600
 
 # The program itself, with no console to read from: it must end by itself, not spin.
 status=0
