@@ -150,6 +150,19 @@ TEST_F(Widgets, TextboxLimitsAndBlanks) {
     EXPECT_EQ(test::screen().text(6, 1, 9), "123      ");
 }
 
+TEST_F(Widgets, OneBackspaceInAFullBoxBlanksTheFreedCell) {
+    for (bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "masked" : "plain");
+        cls();
+        Textbox id(0, 0, 20, 8, "学号", masked);  // text from column 8
+        for (char c : std::string("20210001")) id.increase(c);
+        id.print();
+        id.decrease();
+        id.print();
+        EXPECT_EQ(test::screen().text(8, 1, 9), (masked ? "*******" : "2021000") + std::string("  "));
+    }
+}
+
 TEST_F(Widgets, PasswordShowsOneStarPerByte) {
     Textbox pw(0, 3, 20, 12, "密码", true);
     for (char c : std::string("abc")) pw.increase(c);

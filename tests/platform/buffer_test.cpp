@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "platform/posix/console.h"
+#include "platform/posix/gbk_text.h"
+#include "support/scene_test.h"
 #include "support/console_test.h"
 
 namespace {
@@ -33,6 +35,81 @@ TEST_F(Buffer, DoubleByteCharactersTakeTwoCellsBoxGlyphsOne) {
     EXPECT_EQ(s.text(17, 2, 1), "a");
     EXPECT_EQ(cursor().X, 19);
     EXPECT_EQ(s.find(u8"生ab"), std::make_pair(15, 2));
+}
+
+// The edges of GBK: the same bytes through the console and through the conversion
+// that titles and message boxes take. Each text ends in "|" to show where it ends.
+TEST_F(Buffer, GbkEdgesOnTheScreenAndInConvertedText) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        const char* row0;  // UTF-8, trailing blanks cut
+        const char* row1;
+        int cursor_x, cursor_y;
+    };
+    const Case cases[] = {
+        {"first lead byte", "\x81\x40|", u8"丂|", "", 3, 0},
+        {"last lead byte", "\xFE\x40|", u8"\uFA0C|", "", 3, 0},
+        {"trail 0x7E", "\x81\x7E|", u8"亊|", "", 3, 0},
+        {"trail 0x80", "\x81\x80|", u8"亐|", "", 3, 0},
+        {"trail 0xFE", "\x81\xFE|", u8"侢|", "", 3, 0},
+        {"0x7F is no trail", "\x81\x7F|", "?\x7F|", "", 3, 0},
+        {"lone lead before a blank", "\xB0 |", "? |", "", 3, 0},
+        {"lone lead before a digit", "\xB0" "1|", "?1|", "", 3, 0},
+        {"lone lead before a new line", "\xB0\n|", "?", "|", 1, 1},
+        {"first box glyph", "\xA9\xA4|", u8"─|", "", 2, 0},
+        {"last box glyph", "\xA9\xEF|", u8"╋|", "", 2, 0},
+        {"stray 0x80", "\x80|", "?|", "", 2, 0},
+        {"stray 0xFF", "\xFF|", "?|", "", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::reset_console();
+        std::cout << c.bytes;
+        const test::Snapshot s = test::screen();
+        EXPECT_EQ(test::trimmed_row(s, 0), c.row0);
+        EXPECT_EQ(test::trimmed_row(s, 1), c.row1);
+        EXPECT_EQ(s.cursor.X, c.cursor_x);
+        EXPECT_EQ(s.cursor.Y, c.cursor_y);
+        const std::string joined = *c.row1 ? std::string(c.row0) + "\n" + c.row1 : c.row0;
+        EXPECT_EQ(platform::gbk_to_utf8(c.bytes), joined);
+    }
+}
+
+TEST_F(Buffer, BackspaceStopsAtColumnZeroAndTabsStopEveryEightColumns) {
+    struct Case {
+        int from;
+        const char* bytes;
+        int bar;  // where the "|" lands
+    };
+    for (const Case& c : {Case{0, "\b|", 0}, Case{5, "\b|", 4}, Case{0, "\t|", 8},
+                          Case{3, "\t|", 8}, Case{7, "\t|", 8}, Case{8, "\t|", 16},
+                          Case{0, "ab\t\t|", 16}}) {
+        SCOPED_TRACE(std::to_string(c.from) + " " + (c.bytes[0] == '\b' ? "backspace" : "tab"));
+        platform::reset_console();
+        at(c.from, 2);
+        std::cout << c.bytes;
+        const test::Snapshot s = test::screen();
+        EXPECT_EQ(test::rest_of_row(s, 0, 2).find('|'), static_cast<size_t>(c.bar));
+        EXPECT_EQ(s.cursor.X, c.bar + 1);
+        EXPECT_EQ(s.cursor.Y, 2);
+    }
+}
+
+TEST_F(Buffer, AShrinkingBufferKeepsTheCursorInside) {
+    struct Case {
+        COORD before, after;
+    };
+    for (const Case& c : {Case{{119, 29}, {93, 24}}, Case{{94, 25}, {93, 24}},
+                          Case{{93, 24}, {93, 24}}, Case{{94, 3}, {93, 3}}, Case{{3, 25}, {3, 24}},
+                          Case{{10, 5}, {10, 5}}}) {
+        SCOPED_TRACE(std::to_string(c.before.X) + "," + std::to_string(c.before.Y));
+        platform::reset_console();
+        at(c.before.X, c.before.Y);
+        make_94_by_25();
+        EXPECT_EQ(cursor().X, c.after.X);
+        EXPECT_EQ(cursor().Y, c.after.Y);
+    }
 }
 
 TEST_F(Buffer, TextTakesTheAttributeInForce) {

@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -150,6 +151,49 @@ TEST_F(Terminal, MessageBoxClosesOnAClickOnOk) {
     term_->read_input(r);  // what came after the box closed
     EXPECT_EQ(r.EventType, KEY_EVENT);
     EXPECT_EQ(r.Event.KeyEvent.wVirtualKeyCode, 0x5A);
+}
+
+// Whether the terminal is asked for mouse reports under each input mode; 0 when every
+// answer is right.
+int mouse_reports_follow_the_input_mode(FILE* in, const char* term) {
+    FILE* out = std::tmpfile();
+    platform::TerminalDevice::Options o;
+    o.out = out;
+    o.in = in;
+    o.in_fd = -1;
+    o.term = term;
+    o.rows = 25;
+    o.cols = 94;
+    platform::TerminalDevice owner(o);  // owns the terminal: mouse and title reports
+    struct Case {
+        DWORD mode;
+        bool reports;
+    };
+    int wrong = 0;
+    for (const Case& c : {Case{0x1F7, false}, Case{0x1F7 & ~0x66u, true}, Case{0x1F7, false},
+                          Case{0x1F7 & ~0x40u, true}, Case{0x1F7 & ~0x76u, false}}) {
+        platform::console().input_mode = c.mode;
+        owner.sync();
+        std::fflush(out);
+        std::string sent;
+        std::rewind(out);
+        for (int ch; (ch = std::fgetc(out)) != EOF;) sent += static_cast<char>(ch);
+        const size_t on = sent.rfind("\x1b[?1000h"), off = sent.rfind("\x1b[?1000l");
+        const bool reports = on != std::string::npos && (off == std::string::npos || on > off);
+        if (reports != c.reports) {
+            std::fprintf(stderr, "mode %#lx: mouse reports %s\n", static_cast<unsigned long>(c.mode),
+                         reports ? "on" : "off");
+            ++wrong;
+        }
+    }
+    return wrong;
+}
+
+// A device that owns its terminal installs signal handlers and an exit hook, so it
+// lives in a child of its own.
+TEST_F(Terminal, MouseReportsAreOffWhileTheInputModeKeepsQuickEditOn) {
+    EXPECT_EXIT(std::_Exit(mouse_reports_follow_the_input_mode(in_, term_name_)),
+                ::testing::ExitedWithCode(0), "");
 }
 
 class TerminalCost : public Terminal, public ::testing::WithParamInterface<const char*> {

@@ -69,6 +69,28 @@ TEST_F(Search, MalformedNumberGetsTheFormatBoxAndWipesTheEarlierAnswer) {
     }
 }
 
+TEST_F(Search, EachAnswerWipesTheOneBefore) {
+    card(20210001, "Wang");
+    std::vector<test::Snapshot> after(3);
+    type_into(kLookupBox, "20210001");
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i > 0) {
+            click(kLookupBox);
+            for (int k = 0; k < 8; ++k) dev.key(VK_BACK);
+            dev.type(i == 1 ? "20219999" : "20210001");
+        }
+        click(kLookupConfirm);
+        snap(after[i]);
+    }
+    EXPECT_THROW(scene_administrator_search(), test::ScriptEnd);
+    EXPECT_EQ(test::rest_of_row(after[0], kSearchResult.x, kSearchResult.y), u8"存在此人！");
+    EXPECT_EQ(test::rest_of_row(after[1], kSearchResult.x, kSearchResult.y), u8"不存在此人！");
+    EXPECT_EQ(trimmed_row(after[1], 14), "");  // no card line left over
+    // The shorter answer over the longer one.
+    EXPECT_EQ(test::rest_of_row(after[2], kSearchResult.x, kSearchResult.y), u8"存在此人！");
+    EXPECT_EQ(trimmed_row(after[2], 14), "Wang EE AI C2 20210001");
+}
+
 TEST_F(Search, ExitConfirmationCancelledKeepsTheTypedNumber) {
     type_into(kLookupBox, "12345678");
     click(kClose);
@@ -178,6 +200,57 @@ TEST_F(CardForms, RefusalsChangeNothing) {
         EXPECT_TRUE(shows(after[0], kCardResult.x, kCardResult.y, c.answer));
         EXPECT_EQ(node->card.get_lock(), c.lock);
         EXPECT_EQ(node->card.get_num(), 120210001);
+    }
+}
+
+TEST_F(CardForms, AShorterAnswerAfterALongerOneLeavesNothingOfIt) {
+    struct Case {
+        const char* form;
+        std::function<void()> scene;
+        bool activation;
+        const char* longer;
+    };
+    const std::vector<Case> cases = {
+        {"freeze", scene_administrator_freeze_card, false, u8"请先激活该卡!!!"},
+        {"unfreeze", scene_administrator_unfreeze_card, true, u8"该卡已解冻，解冻失败!"},
+        {"reissue", scene_administrator_reissue_card, true, u8"原卡未冻结,补办失败!!！"},
+    };
+    card(20210001, "Wang", false);
+    card(20210002, "Zhao", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        test::Snapshot longer, shorter;
+        dev.frames.clear();
+        type_into(kLookupBox, c.activation ? "20210002" : "20210001");
+        click(kLookupConfirm);
+        snap(longer);
+        click(kLookupBox).key(VK_BACK).type("9");  // nobody has 20210009
+        click(kLookupConfirm);
+        snap(shorter);
+        EXPECT_THROW(c.scene(), test::ScriptEnd);
+        EXPECT_EQ(test::rest_of_row(longer, kCardResult.x, kCardResult.y), c.longer);
+        EXPECT_EQ(test::rest_of_row(shorter, kCardResult.x, kCardResult.y), u8"不存在此人！");
+    }
+}
+
+TEST_F(CardForms, TheNumberBoxesTakeSixteenCharacters) {
+    struct Case {
+        const char* form;
+        std::function<void()> scene;
+        int text_x;
+    };
+    const std::vector<Case> cases = {
+        {"search", scene_administrator_search, 45},
+        {"freeze", scene_administrator_freeze_card, 40},
+        {"unfreeze", scene_administrator_unfreeze_card, 40},
+        {"reissue", scene_administrator_reissue_card, 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        dev.frames.clear();
+        type_into(kLookupBox, "123456789012345678");
+        EXPECT_THROW(c.scene(), test::ScriptEnd);
+        EXPECT_TRUE(shows(last(), c.text_x, 8, "1234567890123456  "));
     }
 }
 

@@ -181,6 +181,21 @@ TEST_F(HandEntry, ANameOfOneBlankIsStoredAsTyped) {
     EXPECT_EQ(node->card.get_student().get_name(), " ");
 }
 
+TEST_F(HandEntry, TheTextBoxesTakeThirtySixCharactersAndTheNumberEight) {
+    const std::string a36(36, 'a'), b36(36, 'b'), c36(36, 'c'), d36(36, 'd');
+    fill({a36 + "xy", b36 + "xy", c36 + "xy", d36 + "xy", "2021000123"});
+    click(kEntryConfirm);
+    EXPECT_THROW(scene_administrator_import_byhand(), test::ScriptEnd);
+    ASSERT_TRUE(dev.boxes.empty());
+    Node* node = find(*root, 20210001);
+    ASSERT_NE(node, nullptr);
+    const Student student = node->card.get_student();
+    EXPECT_EQ(student.get_name(), a36);
+    EXPECT_EQ(student.get_college(), b36);
+    EXPECT_EQ(student.get_major(), c36);
+    EXPECT_EQ(student.get_class_num(), d36);
+}
+
 class FileImport : public AdministratorScene {};
 
 TEST_F(FileImport, ReportsEveryLineOnItsRowAndAddsTheGoodOnes) {

@@ -214,6 +214,21 @@ TEST_F(FormLoop, BoxesKeepTheirLimitAndBackspaceEdits) {
     EXPECT_TRUE(shows(last(), 32, 11, std::string(36, ' ')));
 }
 
+TEST_F(FormLoop, EachBoxOfTheMoneyFormsKeepsItsLimit) {
+    struct Case {
+        At box;
+        int limit;
+    };
+    for (const Case& c : {Case{kCardBox, 16}, Case{kMoneyBox, 36}, Case{kPlaceBox, 36},
+                          Case{kDateBox, 36}}) {
+        SCOPED_TRACE(c.box.y);
+        dev.frames.clear();
+        type_into(c.box, std::string(static_cast<size_t>(c.limit) + 2, '7'));
+        EXPECT_THROW(scene_student_recharge(), test::ScriptEnd);
+        EXPECT_TRUE(shows(last(), 32, c.box.y, std::string(static_cast<size_t>(c.limit), '7') + " "));
+    }
+}
+
 TEST_F(FormLoop, AFailedReadEndsTheProgramWithTheConsoleGivenBack) {
     // Reads: the press and release of the click, then the key's down and up records;
     // the read meant for the up record fails, and nothing reads again.

@@ -108,6 +108,14 @@ TEST_F(StudentLogin, InfoPanelShowsTheCardWithTheBalanceInRed) {
     EXPECT_EQ(node->card.get_activation(), false);
 }
 
+TEST_F(StudentLogin, BothBoxesTakeTwentyCharacters) {
+    type_into(kLoginId, std::string(22, '1'));
+    type_into(kLoginPassword, std::string(22, 'p'));
+    EXPECT_THROW(scene_student_login(), test::ScriptEnd);
+    EXPECT_TRUE(shows(last(), 38, 8, std::string(20, '1') + "  "));
+    EXPECT_TRUE(shows(last(), 38, 13, std::string(20, '*') + "  "));
+}
+
 TEST_F(StudentLogin, ZerosLogInToTheSentinelCard) {
     log_in("00000000", "");
     EXPECT_THROW(scene_student_login(), test::ScriptEnd);
@@ -138,6 +146,14 @@ TEST_F(StudentPanel, BalanceInTheStreamsDefaultForm) {
         print_person_infomation(student_of(node));
         EXPECT_TRUE(shows(test::screen(), 10, 7, std::string(u8"该卡余额:") + c.shown));
     }
+}
+
+TEST_F(StudentPanel, AReissuedCardShowsItsOwnNumber) {
+    Node* node = card(20210001);
+    node->card.change_num(320210001);  // reissued twice
+    print_person_infomation(student_of(node));
+    EXPECT_TRUE(shows(test::screen(), 10, 19, u8"卡号:320210001 "));
+    EXPECT_TRUE(shows(test::screen(), 10, 11, u8"学号:20210001 "));
 }
 
 TEST_F(StudentLogin, LogoutGoesBackToTheWelcomeScreen) {

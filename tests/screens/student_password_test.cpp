@@ -151,6 +151,18 @@ TEST_F(StudentPassword, ChangeReplacesASetPasswordEvenWithTheSameText) {
     EXPECT_TRUE(password_hash::matches(stored, kPassword));
 }
 
+TEST_F(StudentPassword, BothBoxesTakeThirtySixCharacters) {
+    Node* node = card(12345678);
+    const std::string typed(38, 'q');
+    enter(typed, typed);
+    scene_student_set_password(student_of(node));  // set: the form returns
+    ASSERT_TRUE(dev.boxes.empty());
+    ASSERT_FALSE(pauses().empty());
+    EXPECT_TRUE(shows(*pauses().back(), 32, 8, std::string(36, '*') + " "));
+    EXPECT_TRUE(shows(*pauses().back(), 32, 13, std::string(36, '*') + " "));
+    EXPECT_TRUE(password_hash::matches(node->card.get_password(), std::string(36, 'q')));
+}
+
 TEST_F(StudentPassword, ExitCancelledRedrawsTheFormWithItsTextsAndLooksNothingUp) {
     Node* node = card(12345678, "Li", 0, false);
     type_into(kPassword1, "abc");

@@ -217,6 +217,27 @@ TEST_F(StudentRecords, ASecondConfirmClearsThePreviousResult) {
     EXPECT_TRUE(shows(last(), 22, 8, "20200709"));
 }
 
+TEST_F(StudentRecords, ASecondPlaceQueryClearsTheLongerListBeforeIt) {
+    by_place("canteen");
+    click(kPlace);
+    for (int i = 0; i < 7; ++i) dev.key(VK_BACK);
+    dev.type("shop");
+    click(kQueryConfirm);
+    EXPECT_THROW(scene_student_consume_record_byPlace(student_of(node)), test::ScriptEnd);
+    EXPECT_TRUE(listed(last(), {row_text(6, "shop", 20200702)}));
+}
+
+TEST_F(StudentRecords, ThePlaceBoxTakesThirtySixCharacters) {
+    const std::string place36 = "North Canteen, Second Floor, Window7";
+    ASSERT_EQ(place36.size(), 36u);
+    push_record(node, false, 20, place36, 20200615);
+    by_place(place36 + "89");  // the box keeps the first 36
+    EXPECT_THROW(scene_student_recharge_record_byPlace(student_of(node)), test::ScriptEnd);
+    EXPECT_TRUE(shows(last(), 28, 8, place36 + " "));
+    EXPECT_TRUE(shows(last(), 40, 10, u8"共 1条查询记录"));
+    EXPECT_TRUE(shows(last(), 20, 12, row_text(20, place36, 20200615)));
+}
+
 TEST_F(StudentRecords, RecordMenuShowsThePanelOpensItsFormsAndRedrawsOnReturn) {
     click(kByPlace);
     by_place("shop");

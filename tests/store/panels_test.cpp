@@ -4,6 +4,8 @@
 #include <unistd.h>
 #endif
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -152,13 +154,32 @@ TEST_F(Guards, SaveGuardEndsEveryLine) {
     EXPECT_EQ(s.cursor.Y, 16);
 }
 
-#ifndef _WIN32  // POSIX file modes: chmod on Windows can deny writing, never reading
+#ifndef _WIN32
+// POSIX file modes and users. Root reads every file, so the guard runs in a child
+// that gives root up first.
 TEST_F(Guards, AFileThatCannotBeReadIsRefused) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     write_file("data/import.txt", "a b c d 1\n");
     chmod("data/import.txt", 0);
-    EXPECT_FALSE(window_import_student());
-    EXPECT_EQ(test::screen().text(34, 9, 28), kDenied);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0) {
+                chmod(".", 0755);  // the scratch folder stays reachable
+                chmod("data", 0755);
+                if (setgid(65534) != 0 || setuid(65534) != 0) {
+                    std::fputs("cannot give root up\n", stderr);
+                    std::_Exit(2);
+                }
+            }
+            const bool allowed = window_import_student();
+            const test::Snapshot s = test::screen();
+            if (allowed || s.text(34, 8, 28) != kFound || s.text(34, 9, 28) != kDenied) {
+                std::fprintf(stderr, "answered %d; row 8 \"%s\"; row 9 \"%s\"\n", allowed,
+                             s.text(34, 8, 28).c_str(), s.text(34, 9, 28).c_str());
+                std::_Exit(1);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 #endif
 
