@@ -3,17 +3,15 @@
 // The load is expected within 1.5 x 32 x (one hash) / cores + 0.5 s.
 // Run in a Release build from any folder: it works in a scratch folder of its own.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
-#include "console/win32-API.h"
+#include "bench/scratch_folder.h"
 #include "store/Class.h"
 #include "store/DRAVO.h"
 #include "store/password_hash.h"
@@ -22,45 +20,41 @@ namespace {
 
 constexpr int kCards = 32;
 
-double g_hash = 0, g_load = 0;
+double g_hash = 0, g_load = 0;  // seconds, the mean of the last run
+
+template <typename F>
+void timed(benchmark::State& state, double& mean, F work) {
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+        total += s;
+    }
+    mean = total / double(state.iterations());
+}
 
 void OneHash(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(password_hash::make("bench password"));
+    timed(state, g_hash, [] { benchmark::DoNotOptimize(password_hash::make("bench password")); });
 }
 
 void LoadPlainPasswords(benchmark::State& state) {
-    for (auto _ : state) {
-        Node* root = new Node();
+    Node* root = nullptr;
+    timed(state, g_load, [&root] {
+        if (root != nullptr) delete_all(root);
+        root = new Node();
         root->card.change_value(0);
-        const auto t0 = std::chrono::steady_clock::now();
         input(root);
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        delete_all(root);
-    }
+    });
+    delete_all(root);
 }
-
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-            const double s = r.real_accumulated_time / double(r.iterations);
-            (r.run_name.function_name == "hash" ? g_hash : g_load) = s;
-        }
-    }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    char tmpl[] = "/tmp/card_password_bench_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return 1;
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(tmpl);
-    std::filesystem::create_directory("data");
-    consoleSize();
+    ScratchFolder folder;
+    if (!folder.ok()) return 1;
     {
         std::FILE* f = std::fopen("data/save.txt", "w");
         for (int i = 0; i < kCards; ++i)
@@ -68,7 +62,10 @@ int main(int argc, char** argv) {
                          110000000 + i, i);
         std::fclose(f);
     }
-    benchmark::RegisterBenchmark("hash", OneHash)->Iterations(8)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("hash", OneHash)
+        ->Iterations(8)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("load/32_plain", LoadPlainPasswords)
         ->Iterations(3)
         ->UseManualTime()
@@ -76,7 +73,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     // std::cout writes into the console stand-in; the figures go to the real output.
     std::ofstream out("/dev/stdout");
-    Reporter reporter;
+    benchmark::ConsoleReporter reporter;
     reporter.SetOutputStream(&out);
     reporter.SetErrorStream(&out);
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -87,7 +84,5 @@ int main(int argc, char** argv) {
                 g_hash, kCards, g_load, g_load / g_hash, cores,
                 1.5 * kCards * g_hash / cores + 0.5);
     benchmark::Shutdown();
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(tmpl);
     return 0;
 }

@@ -9,33 +9,26 @@ set -euo pipefail
 driver_init suspend
 bin="$(program_in "$1" card_manager)"
 
-# The pane's mouse modes (any mode, standard only, button motion, SGR reports) and whether the alternate screen is on.
+# The pane's mouse modes (any mode, standard only, button motion, SGR reports) and
+# whether the alternate screen is on.
 modes() {
     tmux -L "$sock" display -p -t main \
         '#{mouse_any_flag}#{mouse_standard_flag}#{mouse_button_flag}#{mouse_sgr_flag} #{alternate_on}'
 }
 
-# Waits (up to 10 s) for the modes.
-expect_modes() {
-    local got=""
+# Tries the command for up to 10 s; true once it succeeds.
+eventually() {
     for _ in $(seq 100); do
-        got="$(modes)"
-        [ "$got" = "$1" ] && return 0
+        "$@" && return 0
         sleep 0.1
     done
-    fail "pane modes [$got], expected [$1]"
+    return 1
 }
+modes_are() { [ "$(modes)" = "$1" ]; }
+screen_is() { [ "$(screen)" = "$1" ]; }
+stopped_shown() { screen | grep -q "Stopped"; }
 
-# Waits (up to 10 s) until the whole pane reads as it did.
-expect_screen() {
-    for _ in $(seq 100); do
-        [ "$(screen)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    echo "--- expected:" >&2
-    printf '%s\n' "$1" >&2
-    fail "the screen is not as it was before the stop"
-}
+expect_modes() { eventually modes_are "$1" || fail "pane modes [$(modes)], expected [$1]"; }
 
 # Stops the program with Ctrl+Z, checks what the shell has, and brings it back with fg
 # (the second time with its exit status kept for expect_exit).
@@ -45,15 +38,14 @@ stop_and_continue() {
     expect_modes "1011 1"
     keys C-z
     expect_modes "0000 0"
-    for _ in $(seq 100); do
-        screen | grep -q "Stopped" && break
-        sleep 0.1
-    done
-    screen | grep -q "Stopped" || fail "the shell does not report the program stopped"
+    eventually stopped_shown || fail "the shell does not report the program stopped"
     type_text "$1"
     keys Enter
     expect_modes "1011 1"
-    expect_screen "$before"
+    if ! eventually screen_is "$before"; then
+        printf -- '--- expected:\n%s\n' "$before" >&2
+        fail "the screen is not as it was before the stop"
+    fi
 }
 
 mkdir "$work/data"
