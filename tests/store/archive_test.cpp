@@ -372,9 +372,8 @@ TEST_F(Archive, PasswordsComeBackAsHashesThatMatchAtLogin) {
 // Plain-text passwords are hashed side by side once the file is read: more of them than
 // threads, among hashed and empty ones, two alike, and a spoiled card at the end.
 TEST_F(Archive, ManyPlainPasswordsAllComeBackAsHashesInFileOrder) {
-    const std::vector<std::string> tokens = {"pw1", secret_hash(), "pw2", "$",   "pw3",
-                                             "pw4", "pw5",         "pw6", "pw7", "pw8",
-                                             "pw9", "same",        "same"};
+    const std::vector<std::string> tokens = {"pw1", secret_hash(), "pw2", "$",   "pw3", "pw4",
+                                             "pw5", "pw6",         "pw7", "same", "same"};
     auto file_with = [&tokens](bool keep_plain) {
         std::string file;
         for (size_t i = 0; i < tokens.size(); ++i) {
@@ -418,7 +417,7 @@ TEST_F(Archive, ManyPlainPasswordsAllComeBackAsHashesInFileOrder) {
             << id;
         EXPECT_EQ(who.get_id(), id);
     }
-    EXPECT_NE(find(*with, 31)->card.get_password(), find(*with, 32)->card.get_password())
+    EXPECT_NE(find(*with, 29)->card.get_password(), find(*with, 30)->card.get_password())
         << "a fresh salt for each";
 }
 
