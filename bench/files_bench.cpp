@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "console/win32-API.h"
 #include "store/Class.h"
 #include "store/DRAVO.h"
@@ -300,12 +301,8 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 int main(int argc, char** argv) {
-    char tmpl[] = "/tmp/card_bench_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return 1;
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(tmpl);
-    std::filesystem::create_directory("data");
-    consoleSize();  // 94 by 25, as the program runs
+    ScratchFolder folder;
+    if (!folder.ok()) return 1;
 
     // Keep what is freed in the heap, and warm it with a register's worth of records.
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
@@ -340,7 +337,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     delete_all(g_register);
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(tmpl);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "store/DRAVO.h"
 #include "store/archive_numbers.h"
 #include "store/archive_text.h"
+#include "store/card_passwords.h"
 #include "store/file_replace.h"
 #include "store/password_hash.h"
 #include "store/token_stream.h"
@@ -106,13 +107,15 @@ public:
         return true;
     }
 
-    bool password(std::string& out) {
+    // A token that is no hash is a password written in plain text: `plain` tells.
+    bool password(std::string& out, bool& plain) {
         if (!token()) return false;
         out.assign(p_, n_);
+        plain = false;
         if (out == "$")
             out.clear();
-        else if (!password_hash::is_hash(out))
-            out = password_hash::make(out);
+        else
+            plain = !password_hash::is_hash(out);
         return true;
     }
 
@@ -187,24 +190,27 @@ void input(Node* root) {
     if (f == nullptr) return;
     Reader r(f);
     std::string name, college, major, class_num, password, site;
+    std::vector<PlainPassword> plain_passwords;  // hashed together once the file is read
     for (;;) {
         int id;
         double money;
-        bool lock, indoor, activation;
+        bool lock, indoor, activation, plain;
         int64_t num;
         if (!r.text(name)) break;
         if (!r.text(college) || !r.text(major) || !r.text(class_num) || !r.integer(id) ||
             !r.real(money) || !r.flag(lock) || !r.integer64(num) || !r.flag(indoor) ||
-            !r.flag(activation) || !r.password(password))
+            !r.flag(activation) || !r.password(password, plain))
             break;
         Node* node = new Node(std::move(name), std::move(college), std::move(major),
                               std::move(class_num), id, money, lock, num, indoor, activation,
-                              std::move(password));
+                              plain ? std::string() : std::move(password));
         if (!read_list(r, *node, true, site) || !read_list(r, *node, false, site)) {
             free_lone_node(node);
             break;
         }
         add(*root, *node);
+        if (plain) plain_passwords.push_back({&node->card, std::move(password)});
     }
     std::fclose(f);
+    change_passwords(plain_passwords);
 }

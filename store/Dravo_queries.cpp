@@ -51,8 +51,13 @@ void find_site_transaction(Block* now, std::string site, int& num) {
 bool verify_login(Node* root, std::string id_, std::string password_, Student& student_) {
     if (root == nullptr || !is_id(id_)) return false;
     Node* node = find(*root, change_id(id_));
-    if (node == nullptr) return false;
-    if (!password_hash::matches(node->card.get_password(), password_)) return false;
+    if (node == nullptr) {
+        password_hash::match_none(password_);  // as long as a wrong password takes
+        return false;
+    }
+    const std::string stored = node->card.get_password();
+    if (!password_hash::matches(stored, password_)) return false;
+    if (password_hash::is_outdated(stored)) node->card.change_password(password_);
     const Student& s = node->card.get_student();
     student_.change_name(s.get_name());
     student_.change_college(s.get_college());

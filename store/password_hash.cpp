@@ -166,16 +166,48 @@ bool is_hash(const std::string& token) {
     return detail::parse(token, parsed);
 }
 
-bool matches(const std::string& stored, const std::string& typed) {
-    if (stored.empty()) return typed.empty();
+namespace {
+
+// Stands in for the stored form when there is none to test against.
+const std::string& dummy_token() {
+    static const std::string token = [] {
+        unsigned char salt[detail::kSaltBytes];
+        unsigned char hash[detail::kHashBytes];
+        for (std::size_t i = 0; i < sizeof salt; ++i) salt[i] = static_cast<unsigned char>(i);
+        for (std::size_t i = 0; i < sizeof hash; ++i) hash[i] = static_cast<unsigned char>(~i);
+        return detail::encode_token(detail::kIterations, salt, hash);
+    }();
+    return token;
+}
+
+bool matches_token(const std::string& token, const std::string& typed) {
     detail::Parsed parsed;
-    if (!detail::parse(stored, parsed)) return false;
+    if (!detail::parse(token, parsed) || parsed.iterations > detail::kMaxCheckedIterations)
+        return false;
     unsigned char hash[detail::kHashBytes];
     if (!detail::derive(typed, parsed.salt, sizeof parsed.salt, parsed.iterations, hash,
                         sizeof hash)) {
         return false;
     }
     return detail::same_bytes(hash, parsed.hash, sizeof hash);
+}
+
+}  // namespace
+
+bool matches(const std::string& stored, const std::string& typed) {
+    if (stored.empty()) {
+        if (typed.empty()) return true;
+        match_none(typed);
+        return false;
+    }
+    return matches_token(stored, typed);
+}
+
+void match_none(const std::string& typed) { (void)matches_token(dummy_token(), typed); }
+
+bool is_outdated(const std::string& stored) {
+    detail::Parsed parsed;
+    return detail::parse(stored, parsed) && parsed.iterations < detail::kIterations;
 }
 
 }  // namespace password_hash

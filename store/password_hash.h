@@ -10,8 +10,17 @@ namespace password_hash {
 std::string make(const std::string& password);
 
 // Whether the typed text matches the stored form. An empty stored form (no
-// password set) matches only the empty text.
+// password set) matches only the empty text; refusing any other text there costs one
+// hash, as a wrong password does, so the time taken does not tell the two apart. A
+// token made with more than ten times make()'s iterations is refused without hashing.
 bool matches(const std::string& stored, const std::string& typed);
+
+// Costs what a wrong password costs and matches nothing: the check for a student number
+// that no card has.
+void match_none(const std::string& typed);
+
+// Whether a hash token was made with fewer iterations than make() uses now.
+bool is_outdated(const std::string& stored);
 
 // Whether a token has the form that make() produces.
 bool is_hash(const std::string& token);

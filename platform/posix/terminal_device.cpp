@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
@@ -32,20 +33,78 @@ struct termios g_saved;
 bool g_have_saved = false;
 char g_restore_seq[256];
 size_t g_restore_len = 0;
+char g_take_seq[64];
+size_t g_take_len = 0;
+volatile sig_atomic_t g_mouse_on = 0;
 int g_wake[2] = {-1, -1};
 TerminalDevice* g_device = nullptr;
 
 const char kMouseOn[] = "\033[?1000h\033[?1002h\033[?1006h";
 const char kMouseOff[] = "\033[?1006l\033[?1002l\033[?1000l";
 
+void write_out(const char* p, size_t n) {
+    if (n) {
+        ssize_t ignored = write(g_out_fd, p, n);
+        (void)ignored;
+    }
+}
+
 void emergency_restore() {
     if (!g_active) return;
     g_active = 0;
-    if (g_restore_len) {
-        ssize_t ignored = write(g_out_fd, g_restore_seq, g_restore_len);
+    write_out(g_restore_seq, g_restore_len);
+    if (g_have_saved) tcsetattr(g_in_fd, TCSANOW, &g_saved);
+}
+
+void wake(char why) {
+    if (g_wake[1] >= 0) {
+        ssize_t ignored = write(g_wake[1], &why, 1);
         (void)ignored;
     }
-    if (g_have_saved) tcsetattr(g_in_fd, TCSANOW, &g_saved);
+}
+
+void on_stop_signal(int);
+
+void catch_stop() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGCONT);  // taking the terminal back comes first
+    sa.sa_handler = on_stop_signal;
+    sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// Ctrl+Z: the shell gets the terminal as it had it (main screen, no mouse reports, its
+// own modes) while we are stopped; on continuing we take it again, and the main loop
+// redraws it.
+void on_stop_signal(int) {
+    const int saved = errno;
+    const bool active = g_active;
+    struct termios ours;
+    const bool have_ours = active && g_have_saved && tcgetattr(g_in_fd, &ours) == 0;
+    if (active) {
+        write_out(g_restore_seq, g_restore_len);
+        if (g_have_saved) tcsetattr(g_in_fd, TCSADRAIN, &g_saved);
+    }
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    catch_stop();
+    if (active && g_active) {
+        if (have_ours) tcsetattr(g_in_fd, TCSADRAIN, &ours);
+        write_out(g_take_seq, g_take_len);
+        if (g_mouse_on) write_out(kMouseOn, sizeof kMouseOn - 1);
+    }
+    errno = saved;
+}
+
+void on_continue(int) {
+    const int saved = errno;
+    wake('c');
+    errno = saved;
 }
 
 void on_quit_signal(int sig) {
@@ -60,11 +119,8 @@ void on_crash_signal(int sig) {
 }
 
 void on_winch(int) {
-    int saved = errno;
-    if (g_wake[1] >= 0) {
-        ssize_t ignored = write(g_wake[1], "w", 1);
-        (void)ignored;
-    }
+    const int saved = errno;
+    wake('w');
     errno = saved;
 }
 
@@ -72,14 +128,17 @@ void at_exit() {
     if (g_device) g_device->restore();
 }
 
-void add_restore(const char* s) {
+template <size_t N>
+void add_seq(char (&seq)[N], size_t& len, const char* s) {
     if (!s || s == reinterpret_cast<const char*>(-1)) return;
     size_t n = std::strlen(s);
-    if (g_restore_len + n < sizeof g_restore_seq) {
-        std::memcpy(g_restore_seq + g_restore_len, s, n);
-        g_restore_len += n;
+    if (len + n < N) {
+        std::memcpy(seq + len, s, n);
+        len += n;
     }
 }
+
+void add_restore(const char* s) { add_seq(g_restore_seq, g_restore_len, s); }
 
 void ensure_utf8_ctype() {
     std::setlocale(LC_CTYPE, "");
@@ -161,6 +220,7 @@ TerminalDevice::TerminalDevice(const Options& o) : opt_(o) {
     add_restore(tigetstr(const_cast<char*>("sgr0")));
     add_restore(tigetstr(const_cast<char*>("cnorm")));
     add_restore(tigetstr(const_cast<char*>("rmcup")));
+    add_seq(g_take_seq, g_take_len, tigetstr(const_cast<char*>("smcup")));
     if (g_wake[0] < 0 && pipe(g_wake) == 0) {
         for (int fd : g_wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
@@ -170,6 +230,9 @@ TerminalDevice::TerminalDevice(const Options& o) : opt_(o) {
     sa.sa_handler = on_winch;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = on_continue;
+    sigaction(SIGCONT, &sa, nullptr);
+    catch_stop();
     sa.sa_flags = 0;
     sa.sa_handler = on_quit_signal;
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
@@ -198,6 +261,7 @@ void TerminalDevice::restore() {
         g_active = 0;
         if (mouse_on_) std::fputs(kMouseOff, opt_.out);
         mouse_on_ = false;
+        g_mouse_on = 0;
         std::fflush(opt_.out);
     }
     curs_set(1);
@@ -334,6 +398,7 @@ void TerminalDevice::update_modes() {
                               !((c.input_mode & ENABLE_EXTENDED_FLAGS) && (c.input_mode & ENABLE_QUICK_EDIT_MODE)));
     if (want != mouse_on_) {
         mouse_on_ = want;
+        g_mouse_on = want;
         std::fputs(want ? kMouseOn : kMouseOff, opt_.out);
         changed = true;
     }
@@ -405,12 +470,11 @@ void TerminalDevice::take_decoded() {
 }
 
 void TerminalDevice::handle_resize() {
-    if (opt_.rows > 0) return;
+    set_term(scr_);
     struct winsize ws;
-    if (ioctl(fileno(opt_.out), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        set_term(scr_);
+    if (opt_.rows == 0 && ioctl(fileno(opt_.out), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 &&
+        ws.ws_col > 0)
         resize_term(ws.ws_row, ws.ws_col);
-    }
     clear();
     full_ = true;
     too_small_ = false;
@@ -430,9 +494,15 @@ bool TerminalDevice::pump(int timeout_ms) {
     if (n == 0) return false;
     if (g_wake[0] >= 0 && (fds[1].revents & POLLIN)) {
         char buf[64];
-        while (read(g_wake[0], buf, sizeof buf) > 0) {
+        bool continued = false;
+        for (ssize_t r; (r = read(g_wake[0], buf, sizeof buf)) > 0;)
+            continued = continued || std::memchr(buf, 'c', static_cast<size_t>(r)) != nullptr;
+        if (continued) {
+            // Back from the shell, the terminal shows its cursor: ncurses must know.
+            curs_set(1);
+            cursor_shown_ = true;
         }
-        handle_resize();
+        handle_resize();  // the terminal may have changed meanwhile; redraws it whole
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         unsigned char buf[512];

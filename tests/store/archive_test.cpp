@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files_fixture.h"
+#include "platform/rand_testing.h"
 #include "screens/FrontEnd.h"
 #include "store/password_hash.h"
 
@@ -366,6 +367,58 @@ TEST_F(Archive, PasswordsComeBackAsHashesThatMatchAtLogin) {
     EXPECT_EQ(file.find("plainpw"), std::string::npos);
     EXPECT_NE(file.find(" 1 " + plain + "\n"), std::string::npos);
     EXPECT_NE(file.find(" 1 " + secret_hash() + "\n"), std::string::npos);
+}
+
+// Plain-text passwords are hashed side by side once the file is read: more of them than
+// threads, among hashed and empty ones, two alike, and a spoiled card at the end.
+TEST_F(Archive, ManyPlainPasswordsAllComeBackAsHashesInFileOrder) {
+    const std::vector<std::string> tokens = {"pw1", secret_hash(), "pw2", "$",   "pw3", "pw4",
+                                             "pw5", "pw6",         "pw7", "same", "same"};
+    auto file_with = [&tokens](bool keep_plain) {
+        std::string file;
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const std::string id = std::to_string(20 + i);
+            const bool plain = tokens[i] != "$" && tokens[i] != secret_hash();
+            file += "n" + id + " c m k " + id + "\n0.000000 0 1000000" + id + " 0 1 " +
+                    (plain && !keep_plain ? "$" : tokens[i]) + "\n1\n1.000000 s 20200101\n0\n";
+        }
+        return file + "spoiled c m k 99\n0.000000 0 100000099 0 1 lost\n1\n";
+    };
+    write_file(kSave, file_with(false));
+    platform::rand_reset_for_tests();
+    load(root_);
+    std::vector<int> order_without;
+    for (Node* n : nodes_below(root_)) order_without.push_back(n->card.get_id());
+
+    Node* with = fresh_register();
+    write_file(kSave, file_with(true));
+    platform::rand_reset_for_tests();
+    load(with);
+    std::vector<int> order_with;
+    for (Node* n : nodes_below(with)) order_with.push_back(n->card.get_id());
+    EXPECT_EQ(order_with, order_without) << "the same cards in the same tree";
+    ASSERT_EQ(order_with.size(), tokens.size());
+    EXPECT_EQ(find(*with, 99), nullptr);
+
+    Student who;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const int id = int(20 + i);
+        const std::string stored = find(*with, id)->card.get_password();
+        if (tokens[i] == "$") {
+            EXPECT_EQ(stored, "");
+            continue;
+        }
+        EXPECT_TRUE(password_hash::is_hash(stored)) << id << ": " << stored;
+        if (tokens[i] == secret_hash()) {
+            EXPECT_EQ(stored, secret_hash());
+            continue;
+        }
+        EXPECT_TRUE(verify_login(with, std::to_string(id + 100000000).substr(1), tokens[i], who))
+            << id;
+        EXPECT_EQ(who.get_id(), id);
+    }
+    EXPECT_NE(find(*with, 29)->card.get_password(), find(*with, 30)->card.get_password())
+        << "a fresh salt for each";
 }
 
 TEST_F(Archive, NegativeStudentNumbersLoadLeftOfTheSentinelAndAreNotSaved) {

@@ -5,6 +5,9 @@
 
 #include "store/password_hash.h"
 #include "store/pbkdf2.h"
+#include "support/cards.h"
+
+using test::token_for;
 
 namespace {
 
@@ -16,16 +19,6 @@ std::string hex(const unsigned char* p, size_t n) {
         out += digits[p[i] & 15];
     }
     return out;
-}
-
-// A token as make() writes it, with a fixed salt and a cheap iteration count.
-std::string token_for(const std::string& password, uint32_t iterations) {
-    unsigned char salt[password_hash::detail::kSaltBytes];
-    for (size_t i = 0; i < sizeof salt; ++i) salt[i] = static_cast<unsigned char>(i * 17 + 3);
-    unsigned char hash[password_hash::detail::kHashBytes];
-    EXPECT_TRUE(password_hash::detail::derive(password, salt, sizeof salt, iterations, hash,
-                                              sizeof hash));
-    return password_hash::detail::encode_token(iterations, salt, hash);
 }
 
 }  // namespace

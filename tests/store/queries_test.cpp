@@ -1,15 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console/win32-API.h"
 #include "files_fixture.h"
+#include "store/password_hash.h"
+#include "store/pbkdf2.h"
 #include "support/console_test.h"
 
 using namespace files_test;
+using test::token_for;
 
 namespace {
+
+// A token of the given count whose salt and hash are zeros: for counts too costly to hash.
+std::string unhashed_token(uint32_t iterations) {
+    const unsigned char zeros[password_hash::detail::kHashBytes] = {};
+    return password_hash::detail::encode_token(iterations, zeros, zeros);
+}
 
 class Queries : public test::ConsoleTest {
 protected:
@@ -157,6 +169,74 @@ TEST_F(Queries, LoginChecksNumberAndPassword) {
     EXPECT_EQ(blank.get_major(), "");
     EXPECT_EQ(blank.get_class_num(), "");
     EXPECT_EQ(blank.get_id(), 0);
+}
+
+// The one timed test: the kinds of failed login are compared with each other within one
+// run, each the best of two tries, so that a loaded machine slows them all alike.
+TEST_F(Queries, AFailedLoginTakesOneHashWhateverTheNumber) {
+    add_card(root_, "guarded", 31, 0, password_hash::make("pw"));
+    add_card(root_, "free", 32);
+    add_card(root_, "costly", 33, 0, unhashed_token(password_hash::detail::kMaxIterations));
+    struct Kind {
+        const char* what;
+        const char* id;
+        double seconds;
+    };
+    Kind kinds[] = {{"wrong password", "00000031", 1e9},
+                    {"unknown number", "00000039", 1e9},
+                    {"card without a password", "00000032", 1e9},
+                    {"token of too many iterations", "00000033", 1e9}};
+    for (int round = 0; round < 2; ++round) {
+        for (Kind& k : kinds) {
+            Student s;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(verify_login(root_, k.id, "px", s)) << k.what;
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            k.seconds = std::min(k.seconds, took.count());
+        }
+    }
+    const double wrong = kinds[0].seconds;
+    for (const Kind& k : kinds)
+        std::printf("%-30s %.6f s, %.3f of a wrong password\n", k.what, k.seconds, k.seconds / wrong);
+    EXPECT_GE(kinds[1].seconds, 0.5 * wrong);
+    EXPECT_GE(kinds[2].seconds, 0.5 * wrong);
+    EXPECT_LE(kinds[3].seconds, 0.1 * wrong) << "refused without hashing";
+}
+
+TEST_F(Queries, ALoginRenewsATokenOfFewerIterationsOnly) {
+    const std::string old_token = token_for("pw", 1);
+    Node* old_card = add_card(root_, "old", 41, 0, old_token);
+    Student s;
+    EXPECT_FALSE(verify_login(root_, "00000041", "px", s));
+    EXPECT_EQ(old_card->card.get_password(), old_token) << "a refused login changes nothing";
+    EXPECT_TRUE(verify_login(root_, "00000041", "pw", s));
+    const std::string renewed = old_card->card.get_password();
+    EXPECT_EQ(renewed.rfind("pbkdf2-sha256$600000$", 0), 0u) << renewed;
+    EXPECT_TRUE(password_hash::matches(renewed, "pw"));
+
+    const std::string current = password_hash::make("pw");
+    Node* current_card = add_card(root_, "current", 42, 0, current);
+    EXPECT_TRUE(verify_login(root_, "00000042", "pw", s));
+    EXPECT_EQ(current_card->card.get_password(), current);
+}
+
+TEST_F(Queries, ATokenOfFarMoreIterationsIsRefusedAsAWrongPassword) {
+    // The largest count the token form takes would cost half a minute a try.
+    struct Case {
+        uint32_t iterations;
+        int id;
+        const char* typed;
+    };
+    for (const Case& c : {Case{password_hash::detail::kMaxCheckedIterations + 1, 51, "pw"},
+                          Case{password_hash::detail::kMaxIterations, 52, ""}}) {
+        const std::string token = unhashed_token(c.iterations);
+        ASSERT_TRUE(password_hash::is_hash(token)) << token;
+        Node* n = add_card(root_, "costly", c.id, 0, token);
+        Student s("keep", "keep", "keep", "keep", 99);
+        EXPECT_FALSE(verify_login(root_, "000000" + std::to_string(c.id), c.typed, s)) << token;
+        EXPECT_EQ(s.get_name(), "keep");
+        EXPECT_EQ(n->card.get_password(), token);
+    }
 }
 
 }  // namespace

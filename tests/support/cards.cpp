@@ -1,6 +1,9 @@
 #include "support/cards.h"
 
+#include <gtest/gtest.h>
+
 #include "store/DRAVO.h"
+#include "store/pbkdf2.h"
 
 namespace test {
 
@@ -17,6 +20,15 @@ Node* add_card(Node* top, const std::string& name, int id, double money,
                        activation, password);
     add(*top, *n);
     return n;
+}
+
+std::string token_for(const std::string& password, uint32_t iterations) {
+    unsigned char salt[password_hash::detail::kSaltBytes];
+    for (size_t i = 0; i < sizeof salt; ++i) salt[i] = static_cast<unsigned char>(i * 17 + 3);
+    unsigned char hash[password_hash::detail::kHashBytes];
+    EXPECT_TRUE(password_hash::detail::derive(password, salt, sizeof salt, iterations, hash,
+                                              sizeof hash));
+    return password_hash::detail::encode_token(iterations, salt, hash);
 }
 
 void push_record(Node* node, bool consume, double money, const std::string& site, int date) {

@@ -2,6 +2,7 @@
 #ifndef TESTS_SUPPORT_CARDS_H
 #define TESTS_SUPPORT_CARDS_H
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ Node* add_card(Node* top, const std::string& name, int id, double money = 0,
                const std::string& password = "", const std::string& college = "college",
                const std::string& major = "major", const std::string& class_num = "class",
                bool lock = false, bool indoor = false, bool activation = false);
+
+// A password token as make() writes it, with a fixed salt and the given iteration count.
+std::string token_for(const std::string& password, uint32_t iterations);
 
 // Puts a record at the head of a list, as the payment and recharge forms do.
 void push_record(Node* node, bool consume, double money, const std::string& site, int date);
