@@ -2,6 +2,7 @@
 #ifndef CLASS_H
 #define CLASS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,9 @@ public:
     Block(double money_, std::string site_, int date_);
     Block(const Block& other);
     Block& operator=(const Block&) = delete;
+    // Records live in the record arena; only delete_all gives them back.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
 
     double get_money() const;
     std::string get_site() const;
@@ -107,6 +111,9 @@ struct Node {
     Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
+    // Nodes live in the record arena; only delete_all gives them back.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
 
     int get_total_consume() const;
     int get_total_recharge() const;
