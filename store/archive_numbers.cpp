@@ -1,0 +1,154 @@
+#include "store/archive_numbers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace archive_numbers {
+
+namespace {
+
+__extension__ typedef unsigned __int128 u128;
+
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+size_t decimal_length(uint64_t v) {
+    size_t n = 1;
+    for (uint64_t bound = 10; n < 20 && v >= bound; bound *= 10) ++n;
+    return n;
+}
+
+// Writes exactly `n` digits of v, right-aligned at out + n.
+void put_digits(uint64_t v, char* out, size_t n) {
+    char* p = out + n;
+    while (v >= 100) {
+        const unsigned pair = unsigned(v % 100) * 2;
+        v /= 100;
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
+    }
+    if (v >= 10) {
+        *--p = kDigitPairs[v * 2 + 1];
+        *--p = kDigitPairs[v * 2];
+    } else {
+        *--p = char('0' + v);
+    }
+    while (p > out) *--p = '0';
+}
+
+size_t format_uint(uint64_t v, char* out) {
+    const size_t n = decimal_length(v);
+    put_digits(v, out, n);
+    return n;
+}
+
+}  // namespace
+
+size_t format_int(int64_t v, char* out) {
+    if (v < 0) {
+        out[0] = '-';
+        return 1 + format_uint(uint64_t(0) - uint64_t(v), out + 1);
+    }
+    return format_uint(uint64_t(v), out);
+}
+
+// The bytes that "%f" gives: the exact binary value rounded to six decimals, ties to
+// even. Done by hand in exact integer arithmetic for the amounts a register holds;
+// anything larger, and infinities and NaNs, go to the runtime library.
+size_t format_fixed6(double x, char* out) {
+    if (!(std::fabs(x) < 1e12)) return size_t(std::snprintf(out, kMaxFixed, "%f", x));
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const bool negative = bits >> 63;
+    const int field = int((bits >> 52) & 0x7FF);
+    const uint64_t frac = bits & ((uint64_t(1) << 52) - 1);
+    const uint64_t m = field ? (frac | (uint64_t(1) << 52)) : frac;
+    const int shift = field ? 1075 - field : 1074;  // x = m / 2^shift, shift > 0 here
+    const u128 scaled = u128(m) * 1000000u;
+    uint64_t q = 0;
+    if (shift < 100) {
+        q = uint64_t(scaled >> shift);
+        const u128 rest = scaled & ((u128(1) << shift) - 1);
+        const u128 half = u128(1) << (shift - 1);
+        if (rest > half || (rest == half && (q & 1))) ++q;
+    }  // else x < 2^-46: rounds to zero
+    size_t n = 0;
+    if (negative) out[n++] = '-';
+    n += format_uint(q / 1000000, out + n);
+    out[n++] = '.';
+    put_digits(q % 1000000, out + n, 6);
+    return n + 6;
+}
+
+bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < n && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
+    if (i == n) return false;
+    const uint64_t limit = negative ? uint64_t(0) - uint64_t(lo) : uint64_t(hi);
+    while (i + 1 < n && p[i] == '0') ++i;
+    if (n - i > 19) return false;  // 19 digits fit 64 bits unsigned; more is out of range
+    uint64_t v = 0;
+    for (; i < n; ++i) {
+        const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - '0';
+        if (d > 9) return false;
+        v = v * 10 + d;
+    }
+    if (v > limit) return false;
+    out = negative ? int64_t(uint64_t(0) - v) : int64_t(v);
+    return true;
+}
+
+bool parse_int(const char* p, size_t n, int& out) {
+    int64_t v;
+    if (!parse_int64(p, n, INT32_MIN, INT32_MAX, v)) return false;
+    out = int(v);
+    return true;
+}
+
+// Exact powers of ten, for the quick decimal path below.
+const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool parse_double(const char* p, size_t n, double& out) {
+    // digits[.digits] whose digits make an integer below 2^53, with at most 22 of them
+    // after the point: integer and power of ten are exact doubles, so one division
+    // rounds correctly, as the library's conversion does.
+    size_t i = 0;
+    bool negative = false;
+    if (i < n && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
+    uint64_t v = 0;
+    size_t digits = 0, after_point = 0;
+    bool point = false, quick = true;
+    for (; i < n && quick; ++i) {
+        const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - '0';
+        if (d <= 9) {
+            v = v * 10 + d;
+            if (++digits > 15) quick = false;
+            if (point) ++after_point;
+        } else if (p[i] == '.' && !point) {
+            point = true;
+        } else {
+            quick = false;
+        }
+    }
+    if (quick && digits > 0 && after_point <= 22) {
+        const double d = double(v) / kPow10[after_point];
+        out = negative ? -d : d;
+        return true;
+    }
+    char tmp[512];
+    if (n >= sizeof tmp) return false;
+    std::memcpy(tmp, p, n);
+    tmp[n] = '\0';
+    char* end = nullptr;
+    out = std::strtod(tmp, &end);
+    return end == tmp + n;
+}
+
+}  // namespace archive_numbers

@@ -1,0 +1,25 @@
+// Numbers as the archive writes and reads them: "%d"/"%lld" integers and "%f" amounts,
+// formatted in place and parsed from a token.
+#ifndef ARCHIVE_NUMBERS_H
+#define ARCHIVE_NUMBERS_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace archive_numbers {
+
+constexpr size_t kMaxInt = 24;     // room for any 64-bit integer
+constexpr size_t kMaxFixed = 400;  // "%f" of the largest double needs 317 bytes
+
+// Each writes the bytes of the runtime library's form at out and returns their count.
+size_t format_int(int64_t v, char* out);
+size_t format_fixed6(double x, char* out);
+
+// Each takes the whole token p[0..n) or answers false.
+bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out);
+bool parse_int(const char* p, size_t n, int& out);
+bool parse_double(const char* p, size_t n, double& out);
+
+}  // namespace archive_numbers
+
+#endif

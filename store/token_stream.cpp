@@ -1,0 +1,93 @@
+#include "store/token_stream.h"
+
+#include <cstring>
+
+#include "store/archive_numbers.h"
+
+void TokenWriter::put(const char* p, size_t n) {
+    while (n > 0) {
+        if (used_ == sizeof buf_) drain();
+        size_t take = sizeof buf_ - used_;
+        if (take > n) take = n;
+        std::memcpy(buf_ + used_, p, take);
+        used_ += take;
+        p += take;
+        n -= take;
+    }
+}
+
+void TokenWriter::put_int(int64_t v) {
+    used_ += archive_numbers::format_int(v, reserve(archive_numbers::kMaxInt));
+}
+
+void TokenWriter::put_fixed(double v) {
+    used_ += archive_numbers::format_fixed6(v, reserve(archive_numbers::kMaxFixed));
+}
+
+bool TokenWriter::finish() {
+    drain();
+    return ok_;
+}
+
+void TokenWriter::drain() {
+    if (used_ > 0 && ok_ && std::fwrite(buf_, 1, used_, file_) != used_) ok_ = false;
+    used_ = 0;
+}
+
+namespace {
+
+// Where a token scan must stop: white space, or the NUL that follows the buffered bytes.
+struct StopBytes {
+    bool space[256] = {};
+    bool stop[256] = {};
+    StopBytes() {
+        for (int c = 0; c < 256; ++c) space[c] = stop[c] = is_token_space(static_cast<unsigned char>(c));
+        stop[0] = true;
+    }
+};
+const StopBytes kClasses;
+
+}  // namespace
+
+bool TokenReader::next(const char*& p, size_t& n) {
+    for (;;) {
+        while (kClasses.space[static_cast<unsigned char>(buf_[pos_])]) ++pos_;
+        if (pos_ < len_) break;
+        if (!refill()) return false;
+    }
+    const size_t start = pos_;
+    scan();
+    if (pos_ < len_) {
+        p = buf_ + start;
+        n = pos_ - start;
+        return true;
+    }
+    // The token runs past the buffer: gather it aside.
+    long_.assign(buf_ + start, pos_ - start);
+    for (;;) {
+        if (!refill()) return false;
+        scan();
+        long_.append(buf_, pos_);
+        if (pos_ < len_) break;
+    }
+    p = long_.data();
+    n = long_.size();
+    return true;
+}
+
+// Up to the next white space, or to the end of the buffered bytes.
+void TokenReader::scan() {
+    for (;;) {
+        while (!kClasses.stop[static_cast<unsigned char>(buf_[pos_])]) ++pos_;
+        if (buf_[pos_] != '\0' || pos_ == len_) return;
+        ++pos_;  // a NUL of the file's own is part of the token
+    }
+}
+
+bool TokenReader::refill() {
+    pos_ = 0;
+    len_ = at_end_ ? 0 : std::fread(buf_, 1, kSize, file_);
+    buf_[len_] = '\0';
+    if (len_ == 0) at_end_ = true;
+    return len_ > 0;
+}
