@@ -15,10 +15,10 @@ public:
     Student& operator=(const Student& other) = default;
 
     int get_id() const;
-    std::string get_class_num() const;
-    std::string get_name() const;
-    std::string get_college() const;
-    std::string get_major() const;
+    const std::string& get_class_num() const;
+    const std::string& get_name() const;
+    const std::string& get_college() const;
+    const std::string& get_major() const;
 
     void change_id(int id_);
     void change_class_num(std::string class_num_);
@@ -44,7 +44,7 @@ public:
     static void operator delete(void* p, size_t size) noexcept;
 
     double get_money() const;
-    std::string get_site() const;
+    const std::string& get_site() const;
     int get_date() const;
     // One row of a query list: amount in 12 columns, site in 34 bytes, then the date.
     void show() const;
@@ -74,7 +74,7 @@ public:
     Student& get_student();
     const Student& get_student() const;
     bool get_activation() const;
-    std::string get_password() const;
+    const std::string& get_password() const;
     int64_t get_num() const;
     bool get_indoor() const;
 

@@ -14,7 +14,7 @@ Block::Block(const Block& other)
     : next(nullptr), money(other.money), site(other.site), date(other.date) {}
 
 double Block::get_money() const { return money; }
-std::string Block::get_site() const { return site; }
+const std::string& Block::get_site() const { return site; }
 int Block::get_date() const { return date; }
 
 void Block::show() const {

@@ -47,7 +47,7 @@ bool Card::get_lock() const { return lock; }
 Student& Card::get_student() { return student; }
 const Student& Card::get_student() const { return student; }
 bool Card::get_activation() const { return activation; }
-std::string Card::get_password() const { return password; }
+const std::string& Card::get_password() const { return password; }
 int64_t Card::get_num() const { return num; }
 bool Card::get_indoor() const { return indoor; }
 

@@ -16,10 +16,52 @@ const char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+const uint64_t kPowers[20] = {1ull,
+                              10ull,
+                              100ull,
+                              1000ull,
+                              10000ull,
+                              100000ull,
+                              1000000ull,
+                              10000000ull,
+                              100000000ull,
+                              1000000000ull,
+                              10000000000ull,
+                              100000000000ull,
+                              1000000000000ull,
+                              10000000000000ull,
+                              100000000000000ull,
+                              1000000000000000ull,
+                              10000000000000000ull,
+                              100000000000000000ull,
+                              1000000000000000000ull,
+                              10000000000000000000ull};
+
+// From the bit length: 1233 / 4096 is just above log10(2), so the guess is the
+// digit count or one more.
 size_t decimal_length(uint64_t v) {
-    size_t n = 1;
-    for (uint64_t bound = 10; n < 20 && v >= bound; bound *= 10) ++n;
-    return n;
+    if (v < 10) return 1;
+    const unsigned bits = 64 - unsigned(__builtin_clzll(v));
+    const unsigned guess = (bits * 1233) >> 12;
+    return guess + (v >= kPowers[guess]);
+}
+
+void put_pair(unsigned v, char* out) { std::memcpy(out, kDigitPairs + v * 2, 2); }
+
+// The six decimals of an amount, and a date's eight digits: fixed widths, no loop.
+void put_6(unsigned v, char* out) {
+    const unsigned hi = v / 10000, lo = v % 10000;
+    put_pair(hi, out);
+    put_pair(lo / 100, out + 2);
+    put_pair(lo % 100, out + 4);
+}
+
+void put_8(unsigned v, char* out) {
+    const unsigned hi = v / 10000, lo = v % 10000;
+    put_pair(hi / 100, out);
+    put_pair(hi % 100, out + 2);
+    put_pair(lo / 100, out + 4);
+    put_pair(lo % 100, out + 6);
 }
 
 // Writes exactly `n` digits of v, right-aligned at out + n.
@@ -41,6 +83,10 @@ void put_digits(uint64_t v, char* out, size_t n) {
 }
 
 size_t format_uint(uint64_t v, char* out) {
+    if (v - 10000000 < 90000000) {  // eight digits, as every date has
+        put_8(unsigned(v), out);
+        return 8;
+    }
     const size_t n = decimal_length(v);
     put_digits(v, out, n);
     return n;
@@ -78,9 +124,14 @@ size_t format_fixed6(double x, char* out) {
     }  // else x < 2^-46: rounds to zero
     size_t n = 0;
     if (negative) out[n++] = '-';
-    n += format_uint(q / 1000000, out + n);
+    const uint64_t whole = q / 1000000;
+    if (whole < 10) {
+        out[n++] = char('0' + whole);
+    } else {
+        n += format_uint(whole, out + n);
+    }
     out[n++] = '.';
-    put_digits(q % 1000000, out + n, 6);
+    put_6(unsigned(q % 1000000), out + n);
     return n + 6;
 }
 
