@@ -135,7 +135,33 @@ size_t format_fixed6(double x, char* out) {
     return n + 6;
 }
 
+namespace {
+
+// Eight digits at once, as every date has; false unless all eight bytes are digits.
+bool parse_8(const char* p, uint32_t& out) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    // Each byte 0x30..0x39: its high nibble 3, and adding 6 leaves it 3.
+    if ((((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4))) !=
+        0x3333333333333333ull)
+        return false;
+    v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    out = uint32_t(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+    return true;
+}
+
+}  // namespace
+
 bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out) {
+    uint32_t eight;
+    if (n == 8 && parse_8(p, eight) && int64_t(eight) >= lo && int64_t(eight) <= hi) {
+        out = eight;
+        return true;
+    }
     size_t i = 0;
     bool negative = false;
     if (i < n && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
@@ -167,6 +193,25 @@ const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool parse_double(const char* p, size_t n, double& out) {
+    // What the writer writes: up to nine digits, a point, six digits. The digits make an
+    // integer below 2^53, so one division by 10^6 rounds as the library does.
+    if (n >= 8 && n <= 16 && p[n - 7] == '.') {
+        const size_t whole_digits = n - 7;
+        uint64_t whole = 0;
+        bool ok = true;
+        for (size_t i = 0; i < whole_digits; ++i) {
+            const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - '0';
+            ok = ok && d <= 9;
+            whole = whole * 10 + d;
+        }
+        char decimals[8] = {'0', '0'};
+        std::memcpy(decimals + 2, p + n - 6, 6);
+        uint32_t frac;
+        if (ok && parse_8(decimals, frac)) {
+            out = double(whole * 1000000 + frac) / 1e6;
+            return true;
+        }
+    }
     // digits[.digits] whose digits make an integer below 2^53, with at most 22 of them
     // after the point: integer and power of ten are exact doubles, so one division
     // rounds correctly, as the library's conversion does.

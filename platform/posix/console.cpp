@@ -63,16 +63,16 @@ void new_line(ConsoleState& c) {
 }
 
 // Blanks the other half of a double-width character that [x, x+n) cuts in two.
-void break_wide_neighbours(ConsoleState& c, int x, int y, int n) {
-    if (c.at(x, y).kind == CellKind::wide_trail && x > 0) {
-        Cell& lead = c.at(x - 1, y);
+void break_wide_neighbours(Cell* row, int width, int x, int n) {
+    if (row[x].kind == CellKind::wide_trail && x > 0) {
+        Cell& lead = row[x - 1];
         lead.lead = ' ';
         lead.trail = 0;
         lead.kind = CellKind::single;
     }
     int last = x + n - 1;
-    if (c.at(last, y).kind == CellKind::wide_lead && last + 1 < c.width) {
-        Cell& trail = c.at(last + 1, y);
+    if (row[last].kind == CellKind::wide_lead && last + 1 < width) {
+        Cell& trail = row[last + 1];
         trail.lead = ' ';
         trail.trail = 0;
         trail.kind = CellKind::single;
@@ -85,17 +85,18 @@ void put(ConsoleState& c, unsigned char lead, unsigned char trail, CellKind kind
         // No room for both halves: the character goes to the next row.
         put(c, ' ', 0, CellKind::single);
     }
-    int x = c.cursor.X, y = c.cursor.Y;
-    break_wide_neighbours(c, x, y, w);
+    int x = c.cursor.X;
+    Cell* row = &c.at(0, c.cursor.Y);  // a row is contiguous, wherever the ring starts
+    break_wide_neighbours(row, c.width, x, w);
     Cell cell;
     cell.lead = lead;
     cell.trail = trail;
     cell.kind = kind;
     cell.attr = c.attributes;
-    c.at(x, y) = cell;
+    row[x] = cell;
     if (w == 2) {
         cell.kind = CellKind::wide_trail;
-        c.at(x + 1, y) = cell;
+        row[x + 1] = cell;
     }
     c.cursor.X = static_cast<SHORT>(x + w);
     if (c.cursor.X >= c.width) new_line(c);
@@ -210,7 +211,8 @@ void ConsoleState::scroll_up(WORD blank_attr) {
     top_ = top_ + 1 == height ? 0 : top_ + 1;
     Cell blank;
     blank.attr = blank_attr;
-    for (int x = 0; x < width; ++x) at(x, height - 1) = blank;
+    Cell* last = &at(0, height - 1);
+    std::fill(last, last + width, blank);
 }
 
 ConsoleState& console() {

@@ -101,6 +101,34 @@ TEST(ArchiveNumbers, TokensParseAsTheLibraryReadsThem) {
         ASSERT_TRUE(parse_int64(text.data(), text.size(), INT64_MIN, INT64_MAX, got)) << text;
         ASSERT_EQ(got, n);
     }
+    // Eight bytes, the width of a date, with and without a sign or a stray byte.
+    for (const char* text : {"-1234567", "+1234567", "00000000", "99999999", "20200101",
+                             "0000000/", "0000000:", "1234567a", "12 45678", "1234567\x80"}) {
+        char* end = nullptr;
+        const long long want = std::strtoll(text, &end, 10);
+        int64_t got = 0;
+        const bool whole = *end == '\0';
+        EXPECT_EQ(parse_int64(text, 8, INT64_MIN, INT64_MAX, got), whole) << text;
+        if (whole) {
+            EXPECT_EQ(got, want) << text;
+        }
+        double real = 0;
+        const bool real_whole = parse_double(text, 8, real);
+        const double real_want = std::strtod(text, &end);
+        EXPECT_EQ(real_whole, *end == '\0') << text;
+        if (real_whole) {
+            EXPECT_EQ(real, real_want) << text;
+        }
+    }
+    for (const char* text : {"1.5000000", "12.34567", "1x.500000", "-1.500000", "9.99999a"}) {
+        double got = 0;
+        char* end = nullptr;
+        const double want = std::strtod(text, &end);
+        EXPECT_EQ(parse_double(text, std::strlen(text), got), *end == '\0') << text;
+        if (*end == '\0') {
+            EXPECT_EQ(got, want) << text;
+        }
+    }
     for (const char* bad : {"", "-", "1x", "9223372036854775808", "1.5", " 1"}) {
         int64_t got;
         EXPECT_FALSE(parse_int64(bad, std::strlen(bad), INT64_MIN, INT64_MAX, got)) << bad;
