@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "bench_register.h"
+#include "bench_common.h"
 #include "console/win32-API.h"
 
 int main(int argc, char** argv) {

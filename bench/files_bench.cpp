@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_register.h"
+#include "bench_common.h"
 #include "console/win32-API.h"
 #include "store/password_hash.h"
 
@@ -65,16 +65,9 @@ Node* peer_load() {
         add(*root, *n);
         for (int list = 0; list < 2; ++list) {
             if (std::fscanf(f, "%d", &count) != 1) break;
-            Block*& head = list == 0 ? n->consume_head : n->recharge_head;
             for (int j = 0; j < count; ++j) {
                 if (std::fscanf(f, "%lf %99s %d", &money, site, &date) != 3) break;
-                Block* b = new Block(money, site, date);
-                b->next = head;
-                head = b;
-                if (list == 0)
-                    n->change_total_consume();
-                else
-                    n->change_total_recharge();
+                bench::push_record(n, list == 0, new Block(money, site, date));
             }
         }
     }
@@ -355,13 +348,7 @@ int main(int argc, char** argv) {
                                          measure_process,
                                          std::vector<std::string>{"import", import_folder(lines)},
                                          long(lines)));
-    // Interleaved repetitions, reported as medians, unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {interleave, aggregates});
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
+    bench::initialize_interleaved(argc, argv);
     // std::cout writes into the console stand-in; the figures go to the real output.
     std::ofstream out("/dev/stdout");
     SummaryReporter reporter;

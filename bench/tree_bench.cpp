@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "store/Class.h"
 #include "store/DRAVO.h"
 
@@ -198,13 +199,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("multimap/find/" + name).c_str(), MultimapFind, ascending)
             ->Apply(repeated);
     }
-    // Interleaved repetitions, reported as medians, unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {interleave, aggregates});
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
+    bench::initialize_interleaved(argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_summary();

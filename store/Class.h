@@ -67,8 +67,9 @@ public:
          int id_, double money_, bool lock_, int64_t num_, bool indoor_, bool activation_,
          std::string password_);
 
-    int get_id() const;
-    int get_value() const;
+    // Inline: the card tree reads both at every level of every search.
+    int get_id() const { return id; }
+    int get_value() const { return value; }
     double get_money() const;
     bool get_lock() const;
     Student& get_student();

@@ -40,8 +40,6 @@ Card::Card(std::string name_, std::string college_, std::string major_, std::str
       activation(activation_),
       password(std::move(password_)) {}
 
-int Card::get_id() const { return id; }
-int Card::get_value() const { return value; }
 double Card::get_money() const { return money; }
 bool Card::get_lock() const { return lock; }
 Student& Card::get_student() { return student; }
