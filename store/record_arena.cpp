@@ -9,7 +9,16 @@
 #include <sys/mman.h>
 #endif
 
+// GCC says it with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define CARD_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CARD_ASAN 1
+#endif
+#endif
+
+#if defined(CARD_ASAN)
 #include <sanitizer/asan_interface.h>
 #define CARD_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define CARD_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
