@@ -1,80 +1,53 @@
 // The archive and import files at size: 100,000 cards holding 10,000,000 records.
-//   load:   input() beside its floor (the same cards and records made on the heap with
-//           the record classes, nothing read) and its peer (a reader taking each field
-//           with fscanf);
-//   save:   output() beside its floor (cp of the file it wrote; also cp and an fsync,
-//           since output() puts the archive on the disk before it replaces the old one)
-//           and its peer (the card-by-card appending, each field with fprintf);
-//   import: import_student() on a 1,000,000-line file, reports on the console included.
-// Run in a Release build from any folder: it works in a scratch folder of its own.
+//   load:    input() beside its floor (the same cards and records made with the record
+//            classes, nothing read) and its peer (a reader taking each field with fscanf);
+//   save:    output() beside its floor (cp of the file it wrote, and cp with an fsync,
+//            since output() puts the archive on the disk before it replaces the old one)
+//            and its peer (the card-by-card appending, each field with fprintf);
+//   process: import_student() on 100k, 1M and 2M lines, and input() beside its floor,
+//            each as a whole process (bench_process), reports on the console included.
+// Every figure is repeated, the repetitions of all figures run interleaved in a random
+// order, and the summary gives medians. Run in a Release build from the build folder:
+// it works in a scratch folder of its own.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
-#include <new>
-
 #include <chrono>
-
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "bench/scratch_folder.h"
+#include "bench_common.h"
 #include "console/win32-API.h"
-#include "store/Class.h"
-#include "store/DRAVO.h"
 #include "store/password_hash.h"
+
+extern char** environ;
 
 namespace {
 
-constexpr int kCards = 100000;
-constexpr int kPerList = 50;  // each card: 50 payments and 50 recharges
-constexpr long kRecords = long(kCards) * kPerList * 2;
-constexpr int kImportLines = 1000000;
+using bench::kCards;
+using bench::kRecords;
 
-const char* const kSites[] = {"食堂", "超市", "图书馆", "一食堂二楼", "浴室", "打印店", "校医院", "咖啡厅"};
+const int kImportLines[] = {100000, 1000000, 2000000};
 
 const std::string& some_hash() {
     static const std::string h = password_hash::make("bench");
     return h;
 }
 
-// The register everything is measured on; the floor of the load is exactly this.
-Node* build_register() {
-    Node* root = new Node();
-    root->card.change_value(0);
-    for (int i = 0; i < kCards; ++i) {
-        const int id = 10000000 + i * 13;
-        Node* n = new Node("学生" + std::to_string(i), "计算机学院", "软件工程", "2班", id,
-                           (i % 100000) / 100.0 + 0.5, i % 7 == 0, 100000000LL + id, i % 3 == 0,
-                           i % 2 == 0, i % 10 == 0 ? some_hash() : std::string());
-        add(*root, *n);
-        for (int list = 0; list < 2; ++list) {
-            Block*& head = list == 0 ? n->consume_head : n->recharge_head;
-            for (int j = 0; j < kPerList; ++j) {
-                Block* b = new Block(((i * 31 + j * 17) % 50000) / 100.0, kSites[(i + j) % 8],
-                                     20200101 + (i + j) % 28);
-                b->next = head;
-                head = b;
-                if (list == 0)
-                    n->change_total_consume();
-                else
-                    n->change_total_recharge();
-            }
-        }
-    }
-    return root;
-}
-
 // The plain reader of the same format: each field with fscanf, texts into 100 bytes.
 Node* peer_load() {
-    Node* root = new Node();
-    root->card.change_value(0);
+    Node* root = bench::new_sentinel();
     FILE* f = std::fopen("data/save.txt", "r");
     if (f == nullptr) return root;
     char name[100], college[100], major[100], class_num[100], password[100], site[100];
@@ -93,16 +66,9 @@ Node* peer_load() {
         add(*root, *n);
         for (int list = 0; list < 2; ++list) {
             if (std::fscanf(f, "%d", &count) != 1) break;
-            Block*& head = list == 0 ? n->consume_head : n->recharge_head;
             for (int j = 0; j < count; ++j) {
                 if (std::fscanf(f, "%lf %99s %d", &money, site, &date) != 3) break;
-                Block* b = new Block(money, site, date);
-                b->next = head;
-                head = b;
-                if (list == 0)
-                    n->change_total_consume();
-                else
-                    n->change_total_recharge();
+                bench::push_record(n, list == 0, new Block(money, site, date));
             }
         }
     }
@@ -125,7 +91,7 @@ void peer_save(Node* root) {
         const Student& s = c.get_student();
         std::fprintf(f, "%s %s %s %s %d\n", s.get_name().c_str(), s.get_college().c_str(),
                      s.get_major().c_str(), s.get_class_num().c_str(), c.get_id());
-        const std::string pw = c.get_password();
+        const std::string& pw = c.get_password();
         std::fprintf(f, "%lf %d %lld %d %d %s\n", c.get_money(), c.get_lock() ? 1 : 0,
                      static_cast<long long>(c.get_num()), c.get_indoor() ? 1 : 0,
                      c.get_activation() ? 1 : 0, pw.empty() ? "$" : pw.c_str());
@@ -143,8 +109,14 @@ void peer_save(Node* root) {
 }
 
 // Live heap bytes, counted by the program's own operator new and delete (everything the
-// records hold goes through them), with the high-water mark of a section.
+// records hold goes through them, the record arena's chunks too), with the high-water
+// mark of a section.
 size_t g_live = 0, g_peak = 0;
+
+void count_in(void* p) {
+    g_live += malloc_usable_size(p);
+    if (g_live > g_peak) g_peak = g_live;
+}
 
 // Peak heap of a section, above what was live when it began.
 class PeakMemory {
@@ -157,14 +129,14 @@ private:
 };
 
 Node* g_register = nullptr;  // the register that is saved
+std::string g_process;       // the bench_process program
 
 void run(const char* what) {
     if (std::system(what) != 0) std::fprintf(stderr, "failed: %s\n", what);
 }
 
-// Every figure is taken on a warm heap: the parent allocated and freed a register of
-// this size before (and the allocator keeps what it freed), so no figure pays for the
-// first touch of fresh pages, which on a virtual machine costs more than the work.
+// Every in-process figure is taken on a warm heap: the parent allocated and freed a
+// register of this size before, so no figure pays for the first touch of fresh pages.
 // What a section built is freed outside the timing.
 template <typename F>
 void measure(benchmark::State& state, F work) {
@@ -185,21 +157,42 @@ void measure(benchmark::State& state, F work) {
     state.counters["peak_B_per_record"] = per_record;
 }
 
-Node* new_sentinel() {
-    Node* root = new Node();
-    root->card.change_value(0);
-    return root;
+// One whole bench_process run in a folder; its peak resident size counts against the
+// records, or the lines of an import.
+void measure_process(benchmark::State& state, std::vector<std::string> args, long records) {
+    args.insert(args.begin(), g_process);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    double per_record = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        pid_t pid;
+        int status = 0;
+        if (posix_spawn(&pid, g_process.c_str(), nullptr, nullptr, argv.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("bench_process failed");
+            return;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        long peak_kB = 0;
+        std::ifstream(args[2] + "/peak_kB") >> peak_kB;
+        per_record = double(peak_kB) * 1024 / double(records);
+    }
+    state.counters["peak_B_per_record"] = per_record;
 }
 
 void LoadInput(benchmark::State& state) {
     measure(state, [] {
-        Node* root = new_sentinel();
+        Node* root = bench::new_sentinel();
         input(root);
         return root;
     });
 }
 void LoadFloor(benchmark::State& state) {
-    measure(state, [] { return build_register(); });
+    measure(state, [] { return bench::build_register(some_hash()); });
 }
 void LoadPeer(benchmark::State& state) {
     measure(state, [] { return peer_load(); });
@@ -228,13 +221,8 @@ void SavePeer(benchmark::State& state) {
         return static_cast<Node*>(nullptr);
     });
 }
-void Import(benchmark::State& state) {
-    measure(state, [] {
-        Node* root = new_sentinel();
-        import_student(root);
-        return root;
-    });
-}
+
+std::string import_folder(int lines) { return "import_" + std::to_string(lines); }
 
 struct Figure {
     double seconds = 0;
@@ -246,7 +234,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median" ||
+                r.iterations == 0)
+                continue;
             Figure& f = figures_[r.run_name.function_name];
             f.seconds = r.real_accumulated_time / double(r.iterations);
             auto m = r.counters.find("peak_B_per_record");
@@ -255,25 +245,32 @@ public:
     }
 
     void print_summary() {
-        auto s = [&](const char* name) { return figures_[name].seconds; };
+        auto s = [&](const std::string& name) { return figures_[name].seconds; };
         std::fflush(nullptr);
-        std::printf("\n%-28s %10s %10s %10s %14s\n", "figure", "seconds", "/ floor", "/ peer",
-                    "peak B/record");
-        auto line = [&](const char* label, const char* name, const char* floor, const char* peer) {
-            std::printf("%-28s %10.3f %10.2f %10.2f %14.1f\n", label, s(name),
-                        floor ? s(name) / s(floor) : 1.0, peer ? s(name) / s(peer) : 0.0,
-                        figures_[name].bytes_per_record);
+        std::printf("\nmedians of interleaved repetitions\n");
+        std::printf("%-30s %10s %10s %14s\n", "figure", "seconds", "ratio", "peak B/record");
+        auto line = [&](const char* label, const char* name, const char* against) {
+            std::printf("%-30s %10.3f %10.2f %14.1f\n", label, s(name),
+                        against ? s(name) / s(against) : 1.0, figures_[name].bytes_per_record);
         };
-        line("load: input", "load/input", "load/floor", "load/peer");
-        line("load: floor (build only)", "load/floor", nullptr, "load/peer");
-        line("load: peer (fscanf)", "load/peer", "load/floor", nullptr);
-        line("save: output", "save/output", "save/floor_cp", "save/peer");
-        line("save: floor (cp)", "save/floor_cp", nullptr, "save/peer");
-        line("save: cp + fsync", "save/floor_cp_sync", "save/floor_cp", "save/peer");
-        line("save: peer (fprintf)", "save/peer", "save/floor_cp", nullptr);
-        std::printf("save: output / (cp + fsync) = %.2f\n", s("save/output") / s("save/floor_cp_sync"));
-        std::printf("import: %.3f s for %d lines, %.0f ns per line\n", s("import"), kImportLines,
-                    s("import") * 1e9 / kImportLines);
+        line("load: input / floor", "load/input", "load/floor");
+        line("load: floor (build only)", "load/floor", nullptr);
+        line("load: peer (fscanf) / floor", "load/peer", "load/floor");
+        line("save: output / (cp + fsync)", "save/output", "save/floor_cp_sync");
+        line("save: cp + fsync / cp", "save/floor_cp_sync", "save/floor_cp");
+        line("save: cp", "save/floor_cp", nullptr);
+        line("save: peer (fprintf) / output", "save/peer", "save/output");
+        line("process: input / floor", "process/input", "process/floor");
+        line("process: floor", "process/floor", nullptr);
+        double first = 0;
+        for (int lines : kImportLines) {
+            const double per_line = s("process/import/" + std::to_string(lines)) / lines;
+            if (first == 0) first = per_line;
+            std::printf("process: import %7d lines %8.3f s %6.0f ns/line %5.2f x per line of "
+                        "%d, peak %.0f B/line\n",
+                        lines, per_line * lines, per_line * 1e9, per_line / first, kImportLines[0],
+                        figures_["process/import/" + std::to_string(lines)].bytes_per_record);
+        }
         std::printf("archive: %.1f MB, %d cards, %ld records\n", double(archive_bytes_) / 1e6,
                     kCards, kRecords);
     }
@@ -289,43 +286,66 @@ private:
 void* operator new(size_t n) {
     void* p = std::malloc(n == 0 ? 1 : n);
     if (p == nullptr) throw std::bad_alloc();
-    g_live += malloc_usable_size(p);
-    if (g_live > g_peak) g_peak = g_live;
+    count_in(p);
     return p;
 }
-void operator delete(void* p) noexcept {
+void* operator new(size_t n, std::align_val_t a) {
+    void* p = std::aligned_alloc(size_t(a), (n + size_t(a) - 1) / size_t(a) * size_t(a));
+    if (p == nullptr) throw std::bad_alloc();
+    count_in(p);
+    return p;
+}
+void uncount_and_free(void* p) {
     if (p == nullptr) return;
     g_live -= malloc_usable_size(p);
     std::free(p);
 }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete(void* p) noexcept { uncount_and_free(p); }
+void operator delete(void* p, size_t) noexcept { uncount_and_free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { uncount_and_free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { uncount_and_free(p); }
 
 int main(int argc, char** argv) {
+    g_process = (std::filesystem::absolute(argv[0]).parent_path() / "bench_process").string();
     ScratchFolder folder;
     if (!folder.ok()) return 1;
 
     // Keep what is freed in the heap, and warm it with a register's worth of records.
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    g_register = build_register();
+    g_register = bench::build_register(some_hash());
     output(g_register);
-    delete_all(build_register());
-    {
-        std::FILE* f = std::fopen("data/import.txt", "w");
-        for (int i = 0; i < kImportLines; ++i)
+    delete_all(bench::build_register(some_hash()));
+    std::filesystem::create_directories("load/data");
+    std::filesystem::copy_file("data/save.txt", "load/data/save.txt");
+    for (int lines : kImportLines) {
+        std::filesystem::create_directories(import_folder(lines) + "/data");
+        std::FILE* f = std::fopen((import_folder(lines) + "/data/import.txt").c_str(), "w");
+        for (int i = 0; i < lines; ++i)
             std::fprintf(f, "学生%d 计算机学院 软件工程 2班 %d\n", i, 10000000 + i);
         std::fclose(f);
     }
 
-    benchmark::RegisterBenchmark("load/input", LoadInput)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("load/floor", LoadFloor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("load/peer", LoadPeer)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("save/output", SaveOutput)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("save/floor_cp", SaveFloor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("save/floor_cp_sync", SaveFloorSynced)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("save/peer", SavePeer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("import", Import)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
+    auto add = [](benchmark::internal::Benchmark* b) {
+        b->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+    };
+    add(benchmark::RegisterBenchmark("load/input", LoadInput));
+    add(benchmark::RegisterBenchmark("load/floor", LoadFloor));
+    add(benchmark::RegisterBenchmark("load/peer", LoadPeer));
+    add(benchmark::RegisterBenchmark("save/output", SaveOutput));
+    add(benchmark::RegisterBenchmark("save/floor_cp", SaveFloor));
+    add(benchmark::RegisterBenchmark("save/floor_cp_sync", SaveFloorSynced));
+    add(benchmark::RegisterBenchmark("save/peer", SavePeer));
+    add(benchmark::RegisterBenchmark("process/input", measure_process,
+                                     std::vector<std::string>{"input", "load"}, kRecords));
+    add(benchmark::RegisterBenchmark("process/floor", measure_process,
+                                     std::vector<std::string>{"floor", "load", some_hash()}, kRecords));
+    for (int lines : kImportLines)
+        add(benchmark::RegisterBenchmark(("process/import/" + std::to_string(lines)).c_str(),
+                                         measure_process,
+                                         std::vector<std::string>{"import", import_folder(lines)},
+                                         long(lines)));
+    bench::initialize_interleaved(argc, argv);
     // std::cout writes into the console stand-in; the figures go to the real output.
     std::ofstream out("/dev/stdout");
     SummaryReporter reporter;

@@ -1,5 +1,6 @@
 // The card tree beside std::multimap: a million cards added and looked up, in random
-// and in ascending order of student number.
+// and in ascending order of student number. Every figure is repeated, the repetitions
+// run interleaved in a random order, and the summary gives medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "store/Class.h"
 #include "store/DRAVO.h"
 
@@ -140,7 +142,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median" ||
+                r.iterations == 0)
+                continue;
             per_op_ns_[r.run_name.function_name] =
                 r.real_accumulated_time * 1e9 / (static_cast<double>(r.iterations) * kCards);
             auto depth = r.counters.find("depth");
@@ -152,7 +156,8 @@ public:
     }
 
     void print_summary() const {
-        std::printf("\n%-10s %-10s %12s %12s %8s %7s %11s\n", "operation", "order",
+        std::printf("\nmedians of interleaved repetitions\n");
+        std::printf("%-10s %-10s %12s %12s %8s %7s %11s\n", "operation", "order",
                     "tree ns/op", "multimap ns", "ratio", "depth", "mean depth");
         for (const char* op : {"add", "find"}) {
             for (const char* order : {"random", "ascending"}) {
@@ -178,23 +183,23 @@ private:
 
 }  // namespace
 
+void repeated(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+}
+
 int main(int argc, char** argv) {
     for (bool ascending : {false, true}) {
         const std::string name = ascending ? "ascending" : "random";
         benchmark::RegisterBenchmark(("tree/add/" + name).c_str(), TreeAdd, ascending)
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond);
+            ->Apply(repeated);
         benchmark::RegisterBenchmark(("multimap/add/" + name).c_str(), MultimapAdd, ascending)
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond);
+            ->Apply(repeated);
         benchmark::RegisterBenchmark(("tree/find/" + name).c_str(), TreeFind, ascending)
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond);
+            ->Apply(repeated);
         benchmark::RegisterBenchmark(("multimap/find/" + name).c_str(), MultimapFind, ascending)
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond);
+            ->Apply(repeated);
     }
-    benchmark::Initialize(&argc, argv);
+    bench::initialize_interleaved(argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_summary();

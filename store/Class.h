@@ -2,6 +2,7 @@
 #ifndef CLASS_H
 #define CLASS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,10 +15,10 @@ public:
     Student& operator=(const Student& other) = default;
 
     int get_id() const;
-    std::string get_class_num() const;
-    std::string get_name() const;
-    std::string get_college() const;
-    std::string get_major() const;
+    const std::string& get_class_num() const;
+    const std::string& get_name() const;
+    const std::string& get_college() const;
+    const std::string& get_major() const;
 
     void change_id(int id_);
     void change_class_num(std::string class_num_);
@@ -38,9 +39,12 @@ public:
     Block(double money_, std::string site_, int date_);
     Block(const Block& other);
     Block& operator=(const Block&) = delete;
+    // Records live in the record arena; only delete_all gives them back.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
 
     double get_money() const;
-    std::string get_site() const;
+    const std::string& get_site() const;
     int get_date() const;
     // One row of a query list: amount in 12 columns, site in 34 bytes, then the date.
     void show() const;
@@ -63,14 +67,15 @@ public:
          int id_, double money_, bool lock_, int64_t num_, bool indoor_, bool activation_,
          std::string password_);
 
-    int get_id() const;
-    int get_value() const;
+    // Inline: the card tree reads both at every level of every search.
+    int get_id() const { return id; }
+    int get_value() const { return value; }
     double get_money() const;
     bool get_lock() const;
     Student& get_student();
     const Student& get_student() const;
     bool get_activation() const;
-    std::string get_password() const;
+    const std::string& get_password() const;
     int64_t get_num() const;
     bool get_indoor() const;
 
@@ -107,6 +112,9 @@ struct Node {
     Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
+    // Nodes live in the record arena; only delete_all gives them back.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
 
     int get_total_consume() const;
     int get_total_recharge() const;

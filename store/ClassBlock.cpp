@@ -4,6 +4,8 @@
 #include <iostream>
 #include <utility>
 
+#include "store/record_arena.h"
+
 Block::Block(double money_, std::string site_, int date_)
     : next(nullptr), money(money_), site(std::move(site_)), date(date_) {}
 
@@ -12,7 +14,7 @@ Block::Block(const Block& other)
     : next(nullptr), money(other.money), site(other.site), date(other.date) {}
 
 double Block::get_money() const { return money; }
-std::string Block::get_site() const { return site; }
+const std::string& Block::get_site() const { return site; }
 int Block::get_date() const { return date; }
 
 void Block::show() const {
@@ -20,3 +22,7 @@ void Block::show() const {
     std::cout << std::left << std::setw(12) << money << std::setw(34) << site << date
               << std::flush;
 }
+
+static_assert(alignof(Block) <= RecordArena::kAlign, "the record arena aligns to pointers");
+void* Block::operator new(size_t size) { return RecordArena::blocks().allocate(size); }
+void Block::operator delete(void* p, size_t size) noexcept { RecordArena::release(p, size); }

@@ -40,14 +40,12 @@ Card::Card(std::string name_, std::string college_, std::string major_, std::str
       activation(activation_),
       password(std::move(password_)) {}
 
-int Card::get_id() const { return id; }
-int Card::get_value() const { return value; }
 double Card::get_money() const { return money; }
 bool Card::get_lock() const { return lock; }
 Student& Card::get_student() { return student; }
 const Student& Card::get_student() const { return student; }
 bool Card::get_activation() const { return activation; }
-std::string Card::get_password() const { return password; }
+const std::string& Card::get_password() const { return password; }
 int64_t Card::get_num() const { return num; }
 bool Card::get_indoor() const { return indoor; }
 

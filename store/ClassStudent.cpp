@@ -21,10 +21,10 @@ Student::Student(const Student& other)
       id(other.id) {}
 
 int Student::get_id() const { return id; }
-std::string Student::get_class_num() const { return class_num; }
-std::string Student::get_name() const { return name; }
-std::string Student::get_college() const { return college; }
-std::string Student::get_major() const { return major; }
+const std::string& Student::get_class_num() const { return class_num; }
+const std::string& Student::get_name() const { return name; }
+const std::string& Student::get_college() const { return college; }
+const std::string& Student::get_major() const { return major; }
 
 void Student::change_id(int id_) { id = id_; }
 void Student::change_class_num(std::string class_num_) { class_num = std::move(class_num_); }

@@ -46,8 +46,10 @@ void rotate(Node& node) {
 
 Node* find(Node& root, int id) {
     Node* at = &root;
-    while (at != nullptr && at->card.get_id() != id) {
-        at = at->card.get_id() > id ? at->lson : at->rson;
+    while (at != nullptr) {
+        const int key = at->card.get_id();
+        if (key == id) break;
+        at = key > id ? at->lson : at->rson;
     }
     return at;
 }

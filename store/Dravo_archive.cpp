@@ -57,7 +57,7 @@ void put_card(TokenWriter& o, const Node& n) {
     o.put(' ');
     o.put_int(c.get_activation() ? 1 : 0);
     o.put(' ');
-    const std::string password = c.get_password();
+    const std::string& password = c.get_password();
     if (password.empty())
         o.put('$');
     else

@@ -2,6 +2,7 @@
 // on a row of its own.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "console/win32-API.h"
 #include "platform/console_api.h"
@@ -14,31 +15,44 @@ class LineReader {
 public:
     explicit LineReader(Node* root) : root_(root) { fields_[0].clear(); }
 
-    void feed(char ch) {
+    void feed(const char* p, size_t n) {
+        if (n == 0) return;
         any_ = true;
-        last_ = ch;
-        if (ch == '\n') {
-            finish();
-            now_ = 0;
-            after_blank_ = false;
-            good_ = true;
-            fields_[0].clear();
-            ++count_;
-            return;
-        }
-        const bool ordinary = ch != ' ' && ch != '\r';
-        if (ordinary && after_blank_) {
-            if (now_ == 4) {
-                good_ = false;  // a sixth field
-            } else if (!fields_[now_].empty()) {
-                ++now_;
-                fields_[now_].clear();
+        last_ = p[n - 1];
+        for (size_t i = 0; i < n;) {
+            const char ch = p[i];
+            if (ch == '\n') {
+                finish();
+                now_ = 0;
+                after_blank_ = false;
+                good_ = true;
+                fields_[0].clear();
+                ++count_;
+                ++i;
+                continue;
             }
+            if (ch == ' ' || ch == '\r') {
+                // A carriage return counts as the previous byte too: blank, CR, byte
+                // begins no field.
+                after_blank_ = ch == ' ';
+                ++i;
+                continue;
+            }
+            if (after_blank_) {
+                if (now_ == 4) {
+                    good_ = false;  // a sixth field
+                } else if (!fields_[now_].empty()) {
+                    ++now_;
+                    fields_[now_].clear();
+                }
+                after_blank_ = false;
+            }
+            // The rest of the run of ordinary bytes belongs to the same field.
+            size_t end = i + 1;
+            while (end < n && p[end] != ' ' && p[end] != '\r' && p[end] != '\n') ++end;
+            fields_[now_].append(p + i, end - i);
+            i = end;
         }
-        if (ordinary) fields_[now_].push_back(ch);
-        // A carriage return counts as the previous byte too: blank, CR, byte begins
-        // no field.
-        after_blank_ = ch == ' ';
     }
 
     // The last line may end at the end of the file; an empty file has no line.
@@ -54,8 +68,9 @@ private:
         int id = 0;
         if (good_ && now_ == 4 && number(fields_[4], id)) {
             window_sucess_import(count_);
-            Student s(fields_[0], fields_[1], fields_[2], fields_[3], id);
-            Node* node = new Node(s);
+            // Every field is cleared before it is filled again, so its text can go.
+            Node* node = new Node(Student(std::move(fields_[0]), std::move(fields_[1]),
+                                          std::move(fields_[2]), std::move(fields_[3]), id));
             add(*root_, *node);
         } else {
             window_failed_import(count_);
@@ -94,8 +109,7 @@ void import_student(Node* root) {
     LineReader lines(root);
     char buf[1 << 14];
     size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        for (size_t i = 0; i < got; ++i) lines.feed(buf[i]);
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) lines.feed(buf, got);
     lines.end();
     std::fclose(f);
 }

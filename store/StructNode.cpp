@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "store/record_arena.h"
+
 Node::Node(const Student& student_) : card(student_) {}
 
 Node::Node(std::string name_, std::string college_, std::string major_, std::string class_num_,
@@ -17,3 +19,7 @@ int Node::get_total_consume() const { return total_consume; }
 int Node::get_total_recharge() const { return total_recharge; }
 void Node::change_total_consume() { ++total_consume; }
 void Node::change_total_recharge() { ++total_recharge; }
+
+static_assert(alignof(Node) <= RecordArena::kAlign, "the record arena aligns to pointers");
+void* Node::operator new(size_t size) { return RecordArena::nodes().allocate(size); }
+void Node::operator delete(void* p, size_t size) noexcept { RecordArena::release(p, size); }

@@ -16,10 +16,52 @@ const char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+const uint64_t kPowers[20] = {1ull,
+                              10ull,
+                              100ull,
+                              1000ull,
+                              10000ull,
+                              100000ull,
+                              1000000ull,
+                              10000000ull,
+                              100000000ull,
+                              1000000000ull,
+                              10000000000ull,
+                              100000000000ull,
+                              1000000000000ull,
+                              10000000000000ull,
+                              100000000000000ull,
+                              1000000000000000ull,
+                              10000000000000000ull,
+                              100000000000000000ull,
+                              1000000000000000000ull,
+                              10000000000000000000ull};
+
+// From the bit length: 1233 / 4096 is just above log10(2), so the guess is the
+// digit count or one more.
 size_t decimal_length(uint64_t v) {
-    size_t n = 1;
-    for (uint64_t bound = 10; n < 20 && v >= bound; bound *= 10) ++n;
-    return n;
+    if (v < 10) return 1;
+    const unsigned bits = 64 - unsigned(__builtin_clzll(v));
+    const unsigned guess = (bits * 1233) >> 12;
+    return guess + (v >= kPowers[guess]);
+}
+
+void put_pair(unsigned v, char* out) { std::memcpy(out, kDigitPairs + v * 2, 2); }
+
+// The six decimals of an amount, and a date's eight digits: fixed widths, no loop.
+void put_6(unsigned v, char* out) {
+    const unsigned hi = v / 10000, lo = v % 10000;
+    put_pair(hi, out);
+    put_pair(lo / 100, out + 2);
+    put_pair(lo % 100, out + 4);
+}
+
+void put_8(unsigned v, char* out) {
+    const unsigned hi = v / 10000, lo = v % 10000;
+    put_pair(hi / 100, out);
+    put_pair(hi % 100, out + 2);
+    put_pair(lo / 100, out + 4);
+    put_pair(lo % 100, out + 6);
 }
 
 // Writes exactly `n` digits of v, right-aligned at out + n.
@@ -41,6 +83,10 @@ void put_digits(uint64_t v, char* out, size_t n) {
 }
 
 size_t format_uint(uint64_t v, char* out) {
+    if (v - 10000000 < 90000000) {  // eight digits, as every date has
+        put_8(unsigned(v), out);
+        return 8;
+    }
     const size_t n = decimal_length(v);
     put_digits(v, out, n);
     return n;
@@ -78,13 +124,44 @@ size_t format_fixed6(double x, char* out) {
     }  // else x < 2^-46: rounds to zero
     size_t n = 0;
     if (negative) out[n++] = '-';
-    n += format_uint(q / 1000000, out + n);
+    const uint64_t whole = q / 1000000;
+    if (whole < 10) {
+        out[n++] = char('0' + whole);
+    } else {
+        n += format_uint(whole, out + n);
+    }
     out[n++] = '.';
-    put_digits(q % 1000000, out + n, 6);
+    put_6(unsigned(q % 1000000), out + n);
     return n + 6;
 }
 
+namespace {
+
+// Eight digits at once, as every date has; false unless all eight bytes are digits.
+bool parse_8(const char* p, uint32_t& out) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    // Each byte 0x30..0x39: its high nibble 3, and adding 6 leaves it 3.
+    if ((((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4))) !=
+        0x3333333333333333ull)
+        return false;
+    v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    out = uint32_t(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+    return true;
+}
+
+}  // namespace
+
 bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out) {
+    uint32_t eight;
+    if (n == 8 && parse_8(p, eight) && int64_t(eight) >= lo && int64_t(eight) <= hi) {
+        out = eight;
+        return true;
+    }
     size_t i = 0;
     bool negative = false;
     if (i < n && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
@@ -116,6 +193,25 @@ const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool parse_double(const char* p, size_t n, double& out) {
+    // What the writer writes: up to nine digits, a point, six digits. The digits make an
+    // integer below 2^53, so one division by 10^6 rounds as the library does.
+    if (n >= 8 && n <= 16 && p[n - 7] == '.') {
+        const size_t whole_digits = n - 7;
+        uint64_t whole = 0;
+        bool ok = true;
+        for (size_t i = 0; i < whole_digits; ++i) {
+            const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - '0';
+            ok = ok && d <= 9;
+            whole = whole * 10 + d;
+        }
+        char decimals[8] = {'0', '0'};
+        std::memcpy(decimals + 2, p + n - 6, 6);
+        uint32_t frac;
+        if (ok && parse_8(decimals, frac)) {
+            out = double(whole * 1000000 + frac) / 1e6;
+            return true;
+        }
+    }
     // digits[.digits] whose digits make an integer below 2^53, with at most 22 of them
     // after the point: integer and power of ten are exact doubles, so one division
     // rounds correctly, as the library's conversion does.

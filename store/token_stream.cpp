@@ -49,7 +49,7 @@ const StopBytes kClasses;
 
 }  // namespace
 
-bool TokenReader::next(const char*& p, size_t& n) {
+bool TokenReader::next_slowly(const char*& p, size_t& n) {
     for (;;) {
         while (kClasses.space[static_cast<unsigned char>(buf_[pos_])]) ++pos_;
         if (pos_ < len_) break;
@@ -75,12 +75,17 @@ bool TokenReader::next(const char*& p, size_t& n) {
     return true;
 }
 
-// Up to the next white space, or to the end of the buffered bytes.
+// Up to the next white space, or to the end of the buffered bytes. Eight bytes a step:
+// the buffer has room for a step past its end.
 void TokenReader::scan() {
     for (;;) {
-        while (!kClasses.stop[static_cast<unsigned char>(buf_[pos_])]) ++pos_;
-        if (buf_[pos_] != '\0' || pos_ == len_) return;
-        ++pos_;  // a NUL of the file's own is part of the token
+        unsigned k;
+        while ((k = first_low_byte(buf_ + pos_)) == 8) pos_ += 8;
+        pos_ += k;
+        if (kClasses.stop[static_cast<unsigned char>(buf_[pos_])]) {
+            if (buf_[pos_] != '\0' || pos_ == len_) return;
+        }
+        ++pos_;  // a control byte, or a NUL of the file's own: part of the token
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 class TokenWriter {
@@ -42,18 +43,49 @@ private:
 // White space as the formatted input of the runtime library sees it.
 inline bool is_token_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The first of eight bytes at p that is below 0x21 (white space, NUL and the other
+// control bytes are), or 8. Bytes at and above 0x80 are never taken for one.
+inline unsigned first_low_byte(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    const uint64_t low = (v - 0x2121212121212121ull) & ~v & 0x8080808080808080ull;
+    return low == 0 ? 8 : unsigned(__builtin_ctzll(low)) / 8;
+}
+
 class TokenReader {
 public:
-    explicit TokenReader(FILE* f) : file_(f) { buf_[0] = '\0'; }
+    explicit TokenReader(FILE* f) : file_(f) {}
     TokenReader(const TokenReader&) = delete;
     TokenReader& operator=(const TokenReader&) = delete;
 
     // The next token, or false at the end of the file. A token that the end of the
     // file cuts off is not taken: the writer ends every line, so a last token without
     // white space after it belongs to a cut file.
-    bool next(const char*& p, size_t& n);
+    bool next(const char*& p, size_t& n) {
+        // Inline, the usual case: one white space byte, then a token that ends at white
+        // space inside the buffer. Anything else goes the long way.
+        size_t start = pos_;
+        if (is_token_space(static_cast<unsigned char>(buf_[start]))) ++start;
+        if (start < len_ && !is_token_space(static_cast<unsigned char>(buf_[start]))) {
+            size_t end = start;
+            unsigned k;
+            while ((k = first_low_byte(buf_ + end)) == 8) end += 8;
+            end += k;
+            if (end < len_ && is_token_space(static_cast<unsigned char>(buf_[end]))) {
+                pos_ = end;
+                p = buf_ + start;
+                n = end - start;
+                return true;
+            }
+        }
+        return next_slowly(p, n);
+    }
 
 private:
+    bool next_slowly(const char*& p, size_t& n);
     void scan();
     bool refill();
 
@@ -63,7 +95,8 @@ private:
     size_t len_ = 0;
     bool at_end_ = false;
     std::string long_;
-    char buf_[kSize + 1];
+    // The bytes read, a NUL, and room for the scan's last eight-byte step.
+    char buf_[kSize + 1 + 8] = {};
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <streambuf>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -26,7 +27,8 @@ void fresh(ConsoleState& c) {
     c = ConsoleState{};
     c.width = kStartWidth;
     c.height = kStartHeight;
-    c.cells.assign(static_cast<size_t>(c.width) * c.height, Cell{});
+    c.reset_cells(kStartWidth, kStartHeight,
+                  std::vector<Cell>(static_cast<size_t>(kStartWidth) * kStartHeight));
     c.window = SMALL_RECT{0, 0, static_cast<SHORT>(c.width - 1), static_cast<SHORT>(c.height - 1)};
     c.input_mode = kStartInputMode;
     c.output_mode = 0x3;
@@ -54,33 +56,25 @@ bool in_buffer(const ConsoleState& c, COORD p) {
     return p.X >= 0 && p.Y >= 0 && p.X < c.width && p.Y < c.height;
 }
 
-void scroll_up(ConsoleState& c) {
-    std::memmove(c.cells.data(), c.cells.data() + c.width,
-                 sizeof(Cell) * static_cast<size_t>(c.width) * (c.height - 1));
-    Cell blank;
-    blank.attr = c.attributes;
-    for (int x = 0; x < c.width; ++x) c.at(x, c.height - 1) = blank;
-}
-
 void new_line(ConsoleState& c) {
     c.cursor.X = 0;
     if (c.cursor.Y < c.height - 1)
         ++c.cursor.Y;
     else
-        scroll_up(c);
+        c.scroll_up(c.attributes);
 }
 
 // Blanks the other half of a double-width character that [x, x+n) cuts in two.
-void break_wide_neighbours(ConsoleState& c, int x, int y, int n) {
-    if (c.at(x, y).kind == CellKind::wide_trail && x > 0) {
-        Cell& lead = c.at(x - 1, y);
+void break_wide_neighbours(Cell* row, int width, int x, int n) {
+    if (row[x].kind == CellKind::wide_trail && x > 0) {
+        Cell& lead = row[x - 1];
         lead.lead = ' ';
         lead.trail = 0;
         lead.kind = CellKind::single;
     }
     int last = x + n - 1;
-    if (c.at(last, y).kind == CellKind::wide_lead && last + 1 < c.width) {
-        Cell& trail = c.at(last + 1, y);
+    if (row[last].kind == CellKind::wide_lead && last + 1 < width) {
+        Cell& trail = row[last + 1];
         trail.lead = ' ';
         trail.trail = 0;
         trail.kind = CellKind::single;
@@ -93,17 +87,18 @@ void put(ConsoleState& c, unsigned char lead, unsigned char trail, CellKind kind
         // No room for both halves: the character goes to the next row.
         put(c, ' ', 0, CellKind::single);
     }
-    int x = c.cursor.X, y = c.cursor.Y;
-    break_wide_neighbours(c, x, y, w);
+    int x = c.cursor.X;
+    Cell* row = &c.at(0, c.cursor.Y);  // a row is contiguous, wherever the ring starts
+    break_wide_neighbours(row, c.width, x, w);
     Cell cell;
     cell.lead = lead;
     cell.trail = trail;
     cell.kind = kind;
     cell.attr = c.attributes;
-    c.at(x, y) = cell;
+    row[x] = cell;
     if (w == 2) {
         cell.kind = CellKind::wide_trail;
-        c.at(x + 1, y) = cell;
+        row[x + 1] = cell;
     }
     c.cursor.X = static_cast<SHORT>(x + w);
     if (c.cursor.X >= c.width) new_line(c);
@@ -145,29 +140,7 @@ void write_byte(ConsoleState& c, unsigned char b) {
     put(c, b, 0, CellKind::single);
 }
 
-// std::cout's buffer: every byte goes straight to the console.
-class ConsoleStreambuf : public std::streambuf {
-protected:
-    int_type overflow(int_type ch) override {
-        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
-        char b = traits_type::to_char_type(ch);
-        write_console(&b, 1);
-        return ch;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        write_console(s, static_cast<size_t>(n));
-        return n;
-    }
-    int sync() override { return 0; }
-};
-
-struct StreamInstaller {
-    StreamInstaller() { install_console_stream(); }
-} stream_installer;
-
-}  // namespace
-
-ConsoleState& console() {
+ConsoleState& state() {
     static ConsoleState* c = [] {
         auto* s = new ConsoleState;  // lives to the very end, past every static destructor
         fresh(*s);
@@ -176,17 +149,86 @@ ConsoleState& console() {
     return *c;
 }
 
-void reset_console() { fresh(console()); }
-
-void write_console(const char* s, size_t n) {
-    ConsoleState& c = console();
+void put_text(ConsoleState& c, const char* s, size_t n) {
     for (size_t i = 0; i < n; ++i) write_byte(c, static_cast<unsigned char>(s[i]));
 }
 
+// std::cout's buffer. It holds text only until the next console call: console() puts
+// it on the screen before anything moves the cursor, clears, pauses, waits or looks.
+class ConsoleStreambuf : public std::streambuf {
+public:
+    ConsoleStreambuf() { setp(buf_, buf_ + sizeof buf_); }
+
+    void drain() {
+        const size_t n = static_cast<size_t>(pptr() - pbase());
+        if (n == 0) return;
+        setp(buf_, buf_ + sizeof buf_);
+        put_text(state(), buf_, n);
+    }
+
+protected:
+    int_type overflow(int_type ch) override {
+        drain();
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        *pptr() = traits_type::to_char_type(ch);
+        pbump(1);
+        return ch;
+    }
+    int sync() override {
+        drain();
+        return 0;
+    }
+
+private:
+    char buf_[4096];
+};
+
+ConsoleStreambuf& stream_buffer() {
+    static ConsoleStreambuf* buf = new ConsoleStreambuf;  // outlives every static destructor
+    return *buf;
+}
+
+struct StreamInstaller {
+    StreamInstaller() { install_console_stream(); }
+} stream_installer;
+
+}  // namespace
+
+std::vector<Cell> ConsoleState::cells() const {
+    std::vector<Cell> out;
+    out.reserve(ring_.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out.push_back(at(x, y));
+    return out;
+}
+
+void ConsoleState::reset_cells(int width_, int height_, std::vector<Cell> cells_) {
+    width = width_;
+    height = height_;
+    ring_ = std::move(cells_);
+    top_ = 0;
+}
+
+void ConsoleState::scroll_up(WORD blank_attr) {
+    top_ = top_ + 1 == height ? 0 : top_ + 1;
+    Cell blank;
+    blank.attr = blank_attr;
+    Cell* last = &at(0, height - 1);
+    std::fill(last, last + width, blank);
+}
+
+ConsoleState& console() {
+    stream_buffer().drain();
+    return state();
+}
+
+void reset_console() { fresh(console()); }
+
+void write_console(const char* s, size_t n) { put_text(console(), s, n); }
+
 void install_console_stream() {
     static std::ios_base::Init init;  // std::cout exists from here on
-    static ConsoleStreambuf* buf = new ConsoleStreambuf;
-    if (std::cout.rdbuf() != buf) std::cout.rdbuf(buf);
+    if (std::cout.rdbuf() != &stream_buffer()) std::cout.rdbuf(&stream_buffer());
 }
 
 HANDLE output_handle() { return &out_tag; }
@@ -291,9 +333,7 @@ BOOL SetConsoleScreenBufferSize(HANDLE h, COORD dwSize) {
             }
         }
     }
-    c.cells.swap(cells);
-    c.width = dwSize.X;
-    c.height = dwSize.Y;
+    c.reset_cells(dwSize.X, dwSize.Y, std::move(cells));
     if (c.cursor.X >= c.width) c.cursor.X = static_cast<SHORT>(c.width - 1);
     if (c.cursor.Y >= c.height) c.cursor.Y = static_cast<SHORT>(c.height - 1);
     return TRUE;
@@ -377,24 +417,24 @@ BOOL FillConsoleOutputCharacterA(HANDLE h, CHAR cCharacter, DWORD nLength, COORD
     ConsoleState& c = console();
     if (!platform::in_buffer(c, at)) return FALSE;
     size_t start = static_cast<size_t>(at.Y) * c.width + at.X;
-    size_t n = std::min<size_t>(nLength, c.cells.size() - start);
+    size_t n = std::min<size_t>(nLength, c.cell_count() - start);
     if (n == 0) return TRUE;
     // Double-width characters cut by either end of the run lose their other half.
-    if (c.cells[start].kind == platform::CellKind::wide_trail && start > 0) {
-        c.cells[start - 1].lead = ' ';
-        c.cells[start - 1].kind = platform::CellKind::single;
-        c.cells[start - 1].trail = 0;
+    if (c.at(start).kind == platform::CellKind::wide_trail && start > 0) {
+        c.at(start - 1).lead = ' ';
+        c.at(start - 1).kind = platform::CellKind::single;
+        c.at(start - 1).trail = 0;
     }
     size_t end = start + n;
-    if (c.cells[end - 1].kind == platform::CellKind::wide_lead && end < c.cells.size()) {
-        c.cells[end].lead = ' ';
-        c.cells[end].kind = platform::CellKind::single;
-        c.cells[end].trail = 0;
+    if (c.at(end - 1).kind == platform::CellKind::wide_lead && end < c.cell_count()) {
+        c.at(end).lead = ' ';
+        c.at(end).kind = platform::CellKind::single;
+        c.at(end).trail = 0;
     }
     for (size_t i = start; i < end; ++i) {
-        c.cells[i].lead = static_cast<unsigned char>(cCharacter);
-        c.cells[i].trail = 0;
-        c.cells[i].kind = platform::CellKind::single;
+        c.at(i).lead = static_cast<unsigned char>(cCharacter);
+        c.at(i).trail = 0;
+        c.at(i).kind = platform::CellKind::single;
     }
     *written = static_cast<DWORD>(n);
     return TRUE;
@@ -408,8 +448,8 @@ BOOL FillConsoleOutputAttribute(HANDLE h, WORD wAttribute, DWORD nLength, COORD 
     ConsoleState& c = console();
     if (!platform::in_buffer(c, at)) return FALSE;
     size_t start = static_cast<size_t>(at.Y) * c.width + at.X;
-    size_t n = std::min<size_t>(nLength, c.cells.size() - start);
-    for (size_t i = start; i < start + n; ++i) c.cells[i].attr = wAttribute;
+    size_t n = std::min<size_t>(nLength, c.cell_count() - start);
+    for (size_t i = start; i < start + n; ++i) c.at(i).attr = wAttribute;
     *written = static_cast<DWORD>(n);
     return TRUE;
 }

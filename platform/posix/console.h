@@ -31,7 +31,6 @@ struct Cell {
 struct ConsoleState {
     int width = 0;
     int height = 0;
-    std::vector<Cell> cells;  // row by row
     COORD cursor{0, 0};
     WORD attributes = 7;
     SMALL_RECT window{0, 0, 0, 0};
@@ -42,8 +41,27 @@ struct ConsoleState {
     CONSOLE_CURSOR_INFO cursor_info{};
     int pending_lead = -1;  // a GBK lead byte waiting for its trail byte
 
-    Cell& at(int x, int y) { return cells[static_cast<size_t>(y) * width + x]; }
-    const Cell& at(int x, int y) const { return cells[static_cast<size_t>(y) * width + x]; }
+    Cell& at(int x, int y) { return ring_[index(x, y)]; }
+    const Cell& at(int x, int y) const { return ring_[index(x, y)]; }
+    // The i-th cell counted row by row from the top left.
+    Cell& at(size_t i) { return at(static_cast<int>(i % width), static_cast<int>(i / width)); }
+    size_t cell_count() const { return ring_.size(); }
+    // A copy of every cell, row by row.
+    std::vector<Cell> cells() const;
+    // Takes these cells, row by row, as a buffer of width by height.
+    void reset_cells(int width_, int height_, std::vector<Cell> cells_);
+    // Every row moves up one; the last row becomes blanks in the attribute given.
+    void scroll_up(WORD blank_attr);
+
+private:
+    // The rows form a ring starting at row top_, so a scroll moves no cell.
+    size_t index(int x, int y) const {
+        int row = y + top_;
+        if (row >= height) row -= height;
+        return static_cast<size_t>(row) * width + x;
+    }
+    std::vector<Cell> ring_;
+    int top_ = 0;
 };
 
 // GBK byte classes.
@@ -55,6 +73,8 @@ inline bool gbk_box_glyph(unsigned char lead, unsigned char trail) {
 }
 
 // The console as the program sees it. Starts as a fresh console would (120 by 30).
+// Whatever std::cout holds is put on the screen first, so every console call, and
+// every look at the screen, comes after the text written before it.
 ConsoleState& console();
 // Back to the state at process start (tests start each case from it).
 void reset_console();

@@ -169,6 +169,33 @@ TEST_F(Buffer, NewLineGoesToColumnZeroAndScrollsOnTheLastRow) {
     EXPECT_EQ(cursor().Y, 24);
 }
 
+// Scrolls past a whole screen's height and more; every later call sees the rows in order.
+TEST_F(Buffer, ManyScrollsKeepTheRowsInOrderForFillsAndResizing) {
+    make_94_by_25();
+    at(0, 24);
+    for (int k = 1; k <= 60; ++k) std::cout << "line " << k << '\n';
+    auto s = test::screen();
+    for (int y = 0; y < 24; ++y) EXPECT_EQ(s.text(0, y, 8), "line " + std::to_string(37 + y) + " ") << y;
+    EXPECT_EQ(s.row(24), std::string(94, ' '));
+    DWORD n = 0;
+    ASSERT_TRUE(FillConsoleOutputCharacterA(out, '#', 96, COORD{92, 10}, &n));
+    s = test::screen();
+    EXPECT_EQ(s.text(90, 10, 4), "  ##");
+    EXPECT_EQ(s.row(11), std::string(94, '#'));
+    EXPECT_EQ(s.text(0, 12, 9), "line 49  ");
+    SMALL_RECT small{0, 0, 79, 19};
+    ASSERT_TRUE(SetConsoleWindowInfo(out, TRUE, &small));
+    ASSERT_TRUE(SetConsoleScreenBufferSize(out, COORD{80, 20}));
+    s = test::screen();
+    EXPECT_EQ(s.text(0, 0, 8), "line 37 ");
+    EXPECT_EQ(s.text(0, 19, 8), "line 56 ");
+    at(0, 19);
+    std::cout << "x\ny";
+    s = test::screen();
+    EXPECT_EQ(s.text(0, 0, 8), "line 38 ");
+    EXPECT_EQ(s.text(0, 19, 2), "y ");
+}
+
 TEST_F(Buffer, PositionsOutsideTheBufferAreRefused) {
     make_94_by_25();
     at(3, 4);

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "console/win32-API.h"
+#include "alloc_counter.h"
 #include "files_fixture.h"
+#include "store/record_arena.h"
 #include "support/console_test.h"
 
 using namespace files_test;
@@ -122,6 +124,34 @@ TEST_F(ImportFile, ReportsPastTheLastRowScrollTheScreen) {
     EXPECT_EQ(s.text(0, 23, cells(17, true)), report(17, true));
     EXPECT_EQ(s.row(24), std::string(94, ' '));
     EXPECT_EQ(cards(root_).size(), 17u);
+}
+
+// The arena holds the imported cards and the loaded cards and records alike.
+TEST_F(ImportFile, DeleteAllFreesImportedAndLoadedCardsAndRecords) {
+    std::string file;
+    for (int i = 1; i <= 300; ++i)
+        file += "a-name-long-enough-for-the-heap c m k " + std::to_string(i) + "\n";
+    write_file(kImport, file);
+    write_file("data/save.txt",
+               "n c m k 7\n0.000000 0 100000007 0 0 $\n2\n1.500000 a-site-long-enough-for-the-heap 20200101\n"
+               "2.000000 b 20200102\n1\n3.000000 c 20200103\n");
+    // The first round also makes what the readers keep for every later one.
+    for (int round = 0; round < 2; ++round) {
+        const long before = live_allocations();
+        const long arena_before = RecordArena::live();
+        Node* root = make_sentinel();
+        import_student(root);
+        {
+            CoutCapture quiet;
+            input(root);
+        }
+        EXPECT_EQ(RecordArena::live(), arena_before + 1 + 300 + 1 + 3);
+        delete_all(root);
+        EXPECT_EQ(RecordArena::live(), arena_before);
+        if (round == 1) {
+            EXPECT_EQ(live_allocations(), before);
+        }
+    }
 }
 
 TEST_F(ImportFile, AMissingFileImportsNothingAndReportsNothing) {

@@ -8,6 +8,7 @@
 #include "alloc_counter.h"
 #include "store/Class.h"
 #include "store/DRAVO.h"
+#include "store/record_arena.h"
 
 namespace {
 
@@ -237,11 +238,16 @@ TEST_F(Tree, ManyCardsWithRepeatedNumbers) {
     check_many(root, ids);
 }
 
+// Nodes and records live in the record arena, their long texts on the heap: both counts
+// come back to where they were, and a record freed twice would abort.
 TEST(DeleteAll, FreesEveryNodeAndRecord) {
     const long before = live_allocations();
+    const long arena_before = RecordArena::live();
     Node* root = make_sentinel();
+    long made = 1;
     for (int id = 1; id <= 500; ++id) {
         Node* n = make_node((id * 7919) % 1000);
+        made += 1 + id % 4 + id % 3;
         for (int k = 0; k < id % 4; ++k) {
             Block* b = new Block(k, "a site long enough to sit on the heap", 20200101 + k);
             b->next = n->consume_head;
@@ -257,14 +263,29 @@ TEST(DeleteAll, FreesEveryNodeAndRecord) {
         add(*root, *n);
     }
     const long during = live_allocations();
+    EXPECT_EQ(RecordArena::live(), arena_before + made);
     delete_all(root);
     const long after = live_allocations();
     EXPECT_GT(during, before + 500);
     EXPECT_EQ(after, before);
+    EXPECT_EQ(RecordArena::live(), arena_before);
+}
+
+TEST(DeleteAll, AnArenaChunkOutlivesOneRegisterWhileAnotherStillUsesIt) {
+    const long arena_before = RecordArena::live();
+    Node* first = make_sentinel();
+    Node* second = make_sentinel();
+    for (int id = 1; id <= 20000; ++id) add(*(id % 2 ? first : second), *make_node(id));
+    delete_all(first);
+    EXPECT_EQ(RecordArena::live(), arena_before + 10001);
+    for (int id = 2; id <= 20000; id += 2) ASSERT_NE(find(*second, id), nullptr) << id;
+    delete_all(second);
+    EXPECT_EQ(RecordArena::live(), arena_before);
 }
 
 TEST(DeleteAll, DegenerateChainDoesNotExhaustTheStack) {
     const long before = live_allocations();
+    const long arena_before = RecordArena::live();
     Node* root = make_sentinel();
     Node* last = root;
     for (int i = 1; i <= 300000; ++i) {
@@ -275,4 +296,5 @@ TEST(DeleteAll, DegenerateChainDoesNotExhaustTheStack) {
     }
     delete_all(root);
     EXPECT_EQ(live_allocations(), before);
+    EXPECT_EQ(RecordArena::live(), arena_before);
 }

@@ -87,7 +87,7 @@ Snapshot screen() {
     Snapshot s;
     s.width = c.width;
     s.height = c.height;
-    s.cells = c.cells;
+    s.cells = c.cells();
     s.cursor = c.cursor;
     s.attributes = c.attributes;
     return s;
