@@ -52,6 +52,8 @@ public:
     // file cuts off is not taken: the writer ends every line, so a last token without
     // white space after it belongs to a cut file.
     bool next(const char*& p, size_t& n);
+    // Whether the end of the file came inside a token (one that next() did not take).
+    bool cut_off() const { return cut_off_; }
 
 private:
     void scan();
@@ -62,6 +64,7 @@ private:
     size_t pos_ = 0;
     size_t len_ = 0;
     bool at_end_ = false;
+    bool cut_off_ = false;
     std::string long_;
     char buf_[kSize + 1];
 };

@@ -15,6 +15,7 @@
 #include "store/Class.h"
 #include "store/DRAVO.h"
 #include "support/cards.h"
+#include "support/console_test.h"
 #include "support/scratch_dir.h"
 
 namespace files_test {
@@ -93,7 +94,8 @@ private:
     std::vector<Node*> made_;
 };
 
-class ScratchFolder : public ::testing::Test {
+// The console is the scripted one, so a test sees the message boxes in `dev.boxes`.
+class ScratchFolder : public test::ConsoleTest {
 protected:
     Node* fresh_register() { return registers_.fresh(); }
 
