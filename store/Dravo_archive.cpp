@@ -213,7 +213,7 @@ Loaded read_cards(FILE* f, Form form) {
         int64_t num;
         const archive_text::Read first = r.first_text(name);
         if (first == archive_text::Read::end) {
-            got.whole = !r.cut_off();
+            got.whole = !r.cut_off() && !std::ferror(f);
             break;
         }
         if (first == archive_text::Read::bad || !r.text(college) || !r.text(major) ||
