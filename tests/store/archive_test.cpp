@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -661,6 +664,29 @@ TEST_F(Archive, AnArchiveThatCannotBeOpenedLoadsNothingAndSaysSo) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 #endif
+
+TEST_F(Archive, OutAllAppendsInTheFormTheArchiveHas) {
+    const std::string plain = "p q r s 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    Node* spaced = fresh_register();
+    add_card(spaced, "a b", 2);
+    Node* bare = fresh_register();
+    add_card(bare, "t", 3);
+
+    write_file(kSave, plain);
+    out_all(spaced->rson);  // a plain archive cannot take a text with a blank
+    EXPECT_EQ(read_file(kSave), plain);
+    out_all(bare->rson);
+    EXPECT_EQ(read_file(kSave), plain + "t college major class 3\n0.000000 0 100000003 0 0 $\n0\n0\n");
+
+    std::filesystem::remove(kSave);
+    out_all(spaced->rson);
+    out_all(bare->rson);
+    EXPECT_EQ(read_file(kSave), kMark + "%a%20b college major class 2\n0.000000 0 100000002 0 0 $\n0\n0\n" +
+                                    "t college major class 3\n0.000000 0 100000003 0 0 $\n0\n0\n");
+    load(root_);
+    EXPECT_EQ(find(*root_, 2)->card.get_student().get_name(), "a b");
+    EXPECT_NE(find(*root_, 3), nullptr);
+}
 
 TEST_F(Archive, PasswordsComeBackAsHashesThatMatchAtLogin) {
     write_file(kSave,
