@@ -56,13 +56,7 @@ std::string stopped_at(int count) {
            u8"位同学！\n现在导出存档将只写入已导入的同学，原存档会保留为save.txt.bak";
 }
 
-std::vector<std::string> data_folder() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator("data"))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> data_folder() { return test::names_in("data"); }
 
 // The archive record of one card, in the plain token format, as a reference.
 std::string plain_record(Node* n) {
@@ -605,46 +599,48 @@ int in_child(const std::function<int()>& body) {
     return status;
 }
 
-TEST_F(Archive, AFullDiskIsReportedAndLeavesTheArchiveAsItWas) {
+// Faults that a child process takes on: a disk that fills up, and an archive that the
+// user may not write in a folder that they may (a new file renamed over it would replace
+// it all the same). Root may write any file, so that save runs as nobody.
+TEST_F(Archive, ASaveThatFailsInAChildIsReportedAndLeavesTheArchiveAsItWas) {
     for (int i = 0; i < 200; ++i) add_card(root_, "n" + std::to_string(i), i + 1, 12.5);
     const std::string old = "old b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
-    write_file(kSave, old);
-    const int status = in_child([this] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit small{4096, 4096};  // a disk that fills up after 4 KiB, for root too
-        if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 2;
-        if (output(root_)) return 3;
-        if (dev.boxes.size() != 1) return 4;
-        expect_export_failure(dev.boxes[0], u8"无法写入新文件", EFBIG);
-        return ::testing::Test::HasFailure() ? 5 : 0;
-    });
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_file(kSave), old);
-    EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
-}
-
-// The folder may be written, the archive may not: renaming a new file over it would
-// replace it all the same.
-TEST_F(Archive, AnArchiveTheUserMayNotWriteIsNotReplaced) {
-    add_card(root_, "new", 9);
-    const std::string old = "old b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
-    write_file(kSave, old);
-    ASSERT_EQ(chmod(kSave, 0444), 0);
+    struct Fault {
+        const char* what;
+        mode_t mode;  // of the archive
+        std::function<bool()> set_up;
+        std::string step;
+        int code;
+    };
+    const std::vector<Fault> faults = {
+        {"a full disk", 0644,
+         [] {
+             const rlimit small{4096, 4096};  // past 4 KiB a write fails, for root too
+             return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &small) == 0;
+         },
+         u8"无法写入新文件", EFBIG},
+        {"an archive the user may not write", 0444,
+         [] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); },
+         u8"无权写入原文件", EACCES},
+    };
     ASSERT_EQ(chmod(".", 0755), 0);
     ASSERT_EQ(chmod("data", 0777), 0);
-    const int status = in_child([this] {
-        // Root may write any file: the save runs as nobody, to whom the folder is open.
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
-        if (output(root_)) return 3;
-        if (dev.boxes.size() != 1) return 4;
-        expect_export_failure(dev.boxes[0], u8"无权写入原文件", EACCES);
-        return ::testing::Test::HasFailure() ? 5 : 0;
-    });
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_file(kSave), old);
-    EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        write_file(kSave, old);
+        ASSERT_EQ(chmod(kSave, f.mode), 0);
+        const int status = in_child([this, &f] {
+            if (!f.set_up()) return 2;
+            if (output(root_)) return 3;
+            if (dev.boxes.size() != 1) return 4;
+            expect_export_failure(dev.boxes[0], f.step, f.code);
+            return ::testing::Test::HasFailure() ? 5 : 0;
+        });
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(read_file(kSave), old);
+        EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
+    }
 }
 
 // The guard has passed, but the file cannot be opened (here: no file descriptor left).

@@ -37,13 +37,7 @@ mode_t mode_of(const char* path) {
     return stat(path, &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
-std::vector<std::string> data_folder() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator("data"))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> data_folder() { return test::names_in("data"); }
 
 std::string new_file_of(pid_t pid) { return std::string(kFile) + "." + std::to_string(pid) + ".new"; }
 

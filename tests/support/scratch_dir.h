@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -28,6 +29,8 @@ private:
 std::string read_file(const std::string& path);
 // Replaces the file with exactly these bytes.
 void write_file(const std::string& path, const std::string& bytes);
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& folder);
 
 }  // namespace test
 
