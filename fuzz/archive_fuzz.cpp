@@ -35,7 +35,8 @@ std::vector<std::string> texts_in(Node* top) {
         const int id = n->card.get_id();
         std::vector<std::string> card = {s.get_name(), s.get_college(), s.get_major(),
                                          s.get_class_num()};
-        for (const Block* b = n->consume_head; b != nullptr; b = b->next) card.push_back(b->get_site());
+        for (const Block* b = n->consume_head; b != nullptr; b = b->next)
+            card.push_back(b->get_site());
         if (texts.size() < size_t(id) * 5) texts.resize(size_t(id) * 5);
         for (size_t k = 0; k < card.size() && k < 5; ++k) texts[size_t(id - 1) * 5 + k] = card[k];
         todo.push_back(n->lson);

@@ -36,7 +36,7 @@ void preorder(Node* top, Visit visit) {
 // ---------------------------------------------------------------------------
 // Writer
 
-bool fits_plain(const Block* b) {
+bool sites_fit_plain(const Block* b) {
     for (; b != nullptr; b = b->next)
         if (!archive_text::fits_plain(b->get_site())) return false;
     return true;
@@ -50,8 +50,8 @@ bool plain_texts(Node* top) {
         plain = plain && archive_text::fits_plain(s.get_name()) &&
                 archive_text::fits_plain(s.get_college()) &&
                 archive_text::fits_plain(s.get_major()) &&
-                archive_text::fits_plain(s.get_class_num()) && fits_plain(n.consume_head) &&
-                fits_plain(n.recharge_head);
+                archive_text::fits_plain(s.get_class_num()) && sites_fit_plain(n.consume_head) &&
+                sites_fit_plain(n.recharge_head);
     });
     return plain;
 }
@@ -116,10 +116,10 @@ public:
     // False at the end of the file.
     bool token() { return tokens_.next(p_, n_); }
 
-    archive_text::Read first_text(std::string& out) {
+    archive_text::Read text_or_end(std::string& out) {
         return archive_text::read(tokens_, form_, out);
     }
-    bool text(std::string& out) { return first_text(out) == archive_text::Read::text; }
+    bool text(std::string& out) { return text_or_end(out) == archive_text::Read::text; }
     // Whether the file ended inside a token, not after one.
     bool cut_off() const { return tokens_.cut_off(); }
 
@@ -211,7 +211,7 @@ Loaded read_cards(FILE* f, Form form) {
         double money;
         bool lock, indoor, activation;
         int64_t num;
-        const archive_text::Read first = r.first_text(name);
+        const archive_text::Read first = r.text_or_end(name);
         if (first == archive_text::Read::end) {
             got.whole = !r.cut_off() && !std::ferror(f);
             break;

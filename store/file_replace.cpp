@@ -264,7 +264,8 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
         case Made::ok:
             break;
     }
-    if (replacing && !keep_backup(path, old, target + ".bak." + pid + kNew, target + ".bak", system)) {
+    const std::string backup = target + ".bak";
+    if (replacing && !keep_backup(path, old, backup + "." + pid + kNew, backup, system)) {
         remove_name(fresh);
         return fail(why, "无法保留原文件为" + base + ".bak", system);
     }

@@ -647,6 +647,10 @@ TEST_F(Archive, ASaveThatFailsInAChildIsReportedAndLeavesTheArchiveAsItWas) {
 TEST_F(Archive, AnArchiveThatCannotBeOpenedLoadsNothingAndSaysSo) {
     write_file(kSave, "a b c d 1\n1.000000 0 100000001 0 0 $\n0\n0\n");
     const int status = in_child([this] {
+        // The scripted device decodes a box's text with iconv, which opens its tables at
+        // first use: that use comes before the descriptors run out.
+        MessageBoxA(nullptr, "存档", "", MB_OK);
+        dev.boxes.clear();
         const int next = open("/dev/null", O_RDONLY);  // the lowest free descriptor
         close(next);
         const rlimit none{rlim_t(next), rlim_t(next)};
