@@ -5,7 +5,6 @@
 #include <process.h>
 #define getpid _getpid
 #else
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -643,18 +642,15 @@ TEST_F(Archive, ASaveThatFailsInAChildIsReportedAndLeavesTheArchiveAsItWas) {
     }
 }
 
-// The guard has passed, but the file cannot be opened (here: no file descriptor left).
+// The guard has passed, but the file cannot be opened: the guard asks as the real user
+// (root), the open goes as the effective one (nobody).
 TEST_F(Archive, AnArchiveThatCannotBeOpenedLoadsNothingAndSaysSo) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can be two users at once";
     write_file(kSave, "a b c d 1\n1.000000 0 100000001 0 0 $\n0\n0\n");
+    ASSERT_EQ(chmod(kSave, 0600), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
     const int status = in_child([this] {
-        // The scripted device decodes a box's text with iconv, which opens its tables at
-        // first use: that use comes before the descriptors run out.
-        MessageBoxA(nullptr, "存档", "", MB_OK);
-        dev.boxes.clear();
-        const int next = open("/dev/null", O_RDONLY);  // the lowest free descriptor
-        close(next);
-        const rlimit none{rlim_t(next), rlim_t(next)};
-        if (setrlimit(RLIMIT_NOFILE, &none) != 0) return 2;
+        if (setegid(65534) != 0 || seteuid(65534) != 0) return 2;
         load(root_);
         if (!nodes_below(root_).empty()) return 3;
         if (dev.boxes.size() != 1 || dev.boxes[0].text != stopped_at(0)) return 4;
