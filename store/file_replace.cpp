@@ -207,9 +207,11 @@ bool keep_backup(const char* path, const struct stat& old, const std::string& sc
         write_new(scratch, &old, false, [path](FILE* f) { return copy_into(f, path); }, system) !=
             Made::ok)
         return false;
-    if (move_into_place(scratch, bak, system)) return true;
+    const bool kept = move_into_place(scratch, bak, system);
+    // A rename between two links of one file (the backup is that file already) does
+    // nothing and leaves the scratch name behind.
     remove_name(scratch);
-    return false;
+    return kept;
 }
 
 // "<base>.<pid>.new" or "<base>.bak.<pid>.new": the pid, or 0 for any other name.

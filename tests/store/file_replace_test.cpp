@@ -119,6 +119,18 @@ TEST(FileReplace, NewFilesOfKilledReplacementsAreRemovedByTheNext) {
                                         "save.txt.bak"}));
 }
 
+// The backup may be the file itself already (a link of it, as another replacement
+// running at the same moment leaves it): renaming one link over the other does nothing.
+TEST(FileReplace, ABackupThatIsTheFileItselfLeavesNoScratchNameBehind) {
+    test::ScratchDir dir;
+    write_file(kFile, "old\n");
+    ASSERT_EQ(link(kFile, "data/save.txt.bak"), 0);
+    EXPECT_TRUE(replace_with("new\n"));
+    EXPECT_EQ(read_file(kFile), "new\n");
+    EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+}
+
 // Two processes replacing one file at once: every look at it finds one whole file, and
 // the last rename wins.
 TEST(FileReplace, TwoProcessesReplacingAtOnceEachLeaveAWholeFile) {
