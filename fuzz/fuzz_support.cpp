@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <streambuf>
 #include <string>
 
+#include "platform/posix/console.h"
 #include "store/password_hash.h"
 
 namespace {
@@ -19,6 +21,14 @@ struct NullBuf : std::streambuf {
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// The readers tell the user through message boxes; here nobody is there to read them.
+struct NoUser : platform::Device {
+    void read_input(INPUT_RECORD&) override { std::abort(); }
+    void sleep(DWORD) override {}
+    int message_box(const char*, const char*, UINT) override { return IDOK; }
+    [[noreturn]] void exit_process(int) override { std::abort(); }
+};
+
 }  // namespace
 
 namespace fuzz {
@@ -26,6 +36,7 @@ namespace fuzz {
 void set_up() {
     static NullBuf quiet;
     std::cout.rdbuf(&quiet);
+    platform::install_device(std::make_unique<NoUser>());
     // In memory where there is a place for it: the writer syncs every save to the disk.
     char tmpl[] = "/dev/shm/card_fuzz_XXXXXX";
     if (access("/dev/shm", W_OK) != 0) std::snprintf(tmpl, sizeof tmpl, "/tmp/card_fuzz_XXXXXX");

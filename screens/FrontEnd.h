@@ -49,6 +49,11 @@ void window_sucess_import(int count);
 void window_failed_import(int count);
 void window_show_num(int num);
 
+// Message boxes of the archive: a load that stopped after `count` whole cards, and a
+// save that failed for the reason given.
+void window_failed_import_save(int count);
+void window_failed_export_save(const std::string& why);
+
 // File guards: true when the file exists and is accessible.
 bool window_import_student();
 bool window_import_save();

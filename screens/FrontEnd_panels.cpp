@@ -90,6 +90,18 @@ void window_sucess_import(int count) { line("第", count, "位同学成功录入
 void window_failed_import(int count) { line("第", count, "位同学格式错误！！"); }
 void window_show_num(int num) { line("共 ", num, "条查询记录"); }
 
+void window_failed_import_save(int count) {
+    const std::string text = "存档在第" + std::to_string(count + 1) + "位同学处中断，只导入了前" +
+                             std::to_string(count) + "位同学！\n" +
+                             "现在导出存档将只写入已导入的同学，原存档会保留为save.txt.bak";
+    MessageBoxA(nullptr, text.c_str(), "存档损坏", MB_OK);
+}
+
+void window_failed_export_save(const std::string& why) {
+    const std::string text = "存档导出失败：" + why + "\n原存档未改动，请重试或选择“否”";
+    MessageBoxA(nullptr, text.c_str(), "导出失败", MB_OK);
+}
+
 bool window_import_student() {
     static const Guard g{platform::import_path, 7, "即将导入data文件夹下的import.txt",
                          "文件不存在，请检查文件名！", false};

@@ -55,7 +55,11 @@ void scene_ouput() {
         print_at(34, 6, "感谢使用Nelk校园卡管理系统");
         print_at(38, 8, "是否新建导出存档？");
     };
-    menu_scene(layout, {leave(yes, [] { output(root); }), leave(no)});
+    // A failed save has told the user why; the question comes again, to retry or to
+    // leave the archive as it was.
+    for (bool asked_again = true; asked_again;)
+        menu_scene(layout, {leave(yes, [&asked_again] { asked_again = !output(root); }),
+                            leave(no, [&asked_again] { asked_again = false; })});
 }
 
 void scene_sign_out() {

@@ -13,8 +13,9 @@ void rotate(Node& node);
 Node* find(Node& root, int id);
 void delete_all(Node* root);
 
-// Archive file.
-void output(Node* root);
+// Archive file. A load that stops early and a save that fails tell the user; output
+// answers false then.
+bool output(Node* root);
 void out_all(Node* root);
 void input(Node* root);
 

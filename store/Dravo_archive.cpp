@@ -18,32 +18,68 @@
 
 namespace {
 
+using archive_text::Form;
+
+// Preorder, with a stack of our own: the depth of the tree is not the call stack's.
+template <class Visit>
+void preorder(Node* top, Visit visit) {
+    std::vector<Node*> todo;
+    if (top != nullptr) todo.push_back(top);
+    while (!todo.empty()) {
+        Node* n = todo.back();
+        todo.pop_back();
+        visit(*n);
+        if (n->rson != nullptr) todo.push_back(n->rson);
+        if (n->lson != nullptr) todo.push_back(n->lson);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Writer
 
-void put_list(TokenWriter& o, const Block* b, int count) {
+bool sites_fit_plain(const Block* b) {
+    for (; b != nullptr; b = b->next)
+        if (!archive_text::fits_plain(b->get_site())) return false;
+    return true;
+}
+
+// Whether every text of the subtree fits the plain form, which is then the form used.
+bool plain_texts(Node* top) {
+    bool plain = true;
+    preorder(top, [&plain](const Node& n) {
+        const Student& s = n.card.get_student();
+        plain = plain && archive_text::fits_plain(s.get_name()) &&
+                archive_text::fits_plain(s.get_college()) &&
+                archive_text::fits_plain(s.get_major()) &&
+                archive_text::fits_plain(s.get_class_num()) && sites_fit_plain(n.consume_head) &&
+                sites_fit_plain(n.recharge_head);
+    });
+    return plain;
+}
+
+void put_list(TokenWriter& o, const Block* b, int count, Form form) {
     o.put_int(count);
     o.put('\n');
     for (int i = 0; i < count && b != nullptr; ++i, b = b->next) {
         o.put_fixed(b->get_money());
         o.put(' ');
-        archive_text::put(o, b->get_site());
+        archive_text::put(o, b->get_site(), form);
         o.put(' ');
         o.put_int(b->get_date());
         o.put('\n');
     }
 }
 
-void put_card(TokenWriter& o, const Node& n) {
+void put_card(TokenWriter& o, const Node& n, Form form) {
     const Card& c = n.card;
     const Student& s = c.get_student();
-    archive_text::put(o, s.get_name());
+    archive_text::put(o, s.get_name(), form);
     o.put(' ');
-    archive_text::put(o, s.get_college());
+    archive_text::put(o, s.get_college(), form);
     o.put(' ');
-    archive_text::put(o, s.get_major());
+    archive_text::put(o, s.get_major(), form);
     o.put(' ');
-    archive_text::put(o, s.get_class_num());
+    archive_text::put(o, s.get_class_num(), form);
     o.put(' ');
     o.put_int(c.get_id());
     o.put('\n');
@@ -63,21 +99,12 @@ void put_card(TokenWriter& o, const Node& n) {
     else
         o.put(password.data(), password.size());
     o.put('\n');
-    put_list(o, n.consume_head, n.get_total_consume());
-    put_list(o, n.recharge_head, n.get_total_recharge());
+    put_list(o, n.consume_head, n.get_total_consume(), form);
+    put_list(o, n.recharge_head, n.get_total_recharge(), form);
 }
 
-// Preorder, with a stack of our own: the depth of the tree is not the call stack's.
-void put_subtree(TokenWriter& o, Node* top) {
-    std::vector<Node*> todo;
-    if (top != nullptr) todo.push_back(top);
-    while (!todo.empty()) {
-        Node* n = todo.back();
-        todo.pop_back();
-        put_card(o, *n);
-        if (n->rson != nullptr) todo.push_back(n->rson);
-        if (n->lson != nullptr) todo.push_back(n->lson);
-    }
+void put_subtree(TokenWriter& o, Node* top, Form form) {
+    preorder(top, [&o, form](const Node& n) { put_card(o, n, form); });
 }
 
 // ---------------------------------------------------------------------------
@@ -85,12 +112,17 @@ void put_subtree(TokenWriter& o, Node* top) {
 
 class Reader {
 public:
-    explicit Reader(FILE* f) : tokens_(f) {}
+    Reader(FILE* f, Form form) : tokens_(f), form_(form) {}
 
     // False at the end of the file.
     bool token() { return tokens_.next(p_, n_); }
 
-    bool text(std::string& out) { return archive_text::read(tokens_, out); }
+    archive_text::Read text_or_end(std::string& out) {
+        return archive_text::read(tokens_, form_, out);
+    }
+    bool text(std::string& out) { return text_or_end(out) == archive_text::Read::text; }
+    // Whether the file ended inside a token, not after one.
+    bool cut_off() const { return tokens_.cut_off(); }
 
     bool integer(int& out) { return token() && archive_numbers::parse_int(p_, n_, out); }
 
@@ -124,6 +156,7 @@ public:
 
 private:
     TokenReader tokens_;
+    Form form_;
 };
 
 void free_list(Block* b) {
@@ -160,46 +193,37 @@ bool read_list(Reader& r, Node& node, bool consume, std::string& site) {
     return true;
 }
 
-}  // namespace
+// The whole cards of a read, in the file's order, and whether it went to the end.
+struct Loaded {
+    std::vector<Node*> cards;
+    std::vector<PlainPassword> plain_passwords;  // hashed together once a read is chosen
+    bool whole = false;
+};
 
-void out_all(Node* root) {
-    if (root == nullptr) return;
-    FILE* f = std::fopen(platform::save_path, "a");
-    if (f == nullptr) return;
-    TokenWriter o(f);
-    put_subtree(o, root);
-    o.finish();
-    std::fclose(f);
+void free_cards(const std::vector<Node*>& cards) {
+    for (Node* n : cards) free_lone_node(n);
 }
 
-void output(Node* root) {
-    if (root == nullptr) return;
-    replace_file_safely(platform::save_path, [root](FILE* f) {
-        TokenWriter o(f);
-        put_subtree(o, root->rson);
-        return o.finish();
-    });
-}
-
-// Loads card by card and stops at the first field that cannot be read; a card is added
-// only when it is whole, lists included, so a cut or spoiled file gives the cards
-// before the spoiled one.
-void input(Node* root) {
-    if (root == nullptr || !window_import_save()) return;
-    FILE* f = std::fopen(platform::save_path, "rb");
-    if (f == nullptr) return;
-    Reader r(f);
+// Reads card by card and stops at the first field that cannot be read; a card is kept
+// only when it is whole, lists included.
+Loaded read_cards(FILE* f, Form form) {
+    Loaded got;
+    Reader r(f, form);
     std::string name, college, major, class_num, password, site;
-    std::vector<PlainPassword> plain_passwords;  // hashed together once the file is read
     for (;;) {
         int id;
         double money;
         bool lock, indoor, activation, plain;
         int64_t num;
-        if (!r.text(name)) break;
-        if (!r.text(college) || !r.text(major) || !r.text(class_num) || !r.integer(id) ||
-            !r.real(money) || !r.flag(lock) || !r.integer64(num) || !r.flag(indoor) ||
-            !r.flag(activation) || !r.password(password, plain))
+        const archive_text::Read first = r.text_or_end(name);
+        if (first == archive_text::Read::end) {
+            got.whole = !r.cut_off() && !std::ferror(f);
+            break;
+        }
+        if (first == archive_text::Read::bad || !r.text(college) || !r.text(major) ||
+            !r.text(class_num) || !r.integer(id) || !r.real(money) || !r.flag(lock) ||
+            !r.integer64(num) || !r.flag(indoor) || !r.flag(activation) ||
+            !r.password(password, plain))
             break;
         Node* node = new Node(std::move(name), std::move(college), std::move(major),
                               std::move(class_num), id, money, lock, num, indoor, activation,
@@ -208,9 +232,77 @@ void input(Node* root) {
             free_lone_node(node);
             break;
         }
-        add(*root, *node);
-        if (plain) plain_passwords.push_back({&node->card, std::move(password)});
+        got.cards.push_back(node);
+        if (plain) got.plain_passwords.push_back({&node->card, std::move(password)});
+    }
+    return got;
+}
+
+}  // namespace
+
+// Appends in the form the archive has: a plain archive cannot take texts that need
+// escapes, and then nothing is appended.
+void out_all(Node* root) {
+    if (root == nullptr) return;
+    Form form = Form::plain;
+    bool empty = true;
+    if (FILE* in = std::fopen(platform::save_path, "rb")) {
+        form = archive_text::read_mark(in);
+        empty = form == Form::plain && std::fgetc(in) == EOF;
+        std::fclose(in);
+    }
+    const bool plain = plain_texts(root);
+    if (empty)
+        form = plain ? Form::plain : Form::escaped;
+    else if (form == Form::plain && !plain)
+        return;
+    FILE* f = std::fopen(platform::save_path, "a");
+    if (f == nullptr) return;
+    TokenWriter o(f);
+    if (empty && form == Form::escaped) archive_text::put_mark(o);
+    put_subtree(o, root, form);
+    o.finish();
+    std::fclose(f);
+}
+
+bool output(Node* root) {
+    if (root == nullptr) return true;
+    const Form form = plain_texts(root->rson) ? Form::plain : Form::escaped;
+    std::string why;
+    const bool saved = replace_file_safely(
+        platform::save_path,
+        [root, form](FILE* f) {
+            TokenWriter o(f);
+            if (form == Form::escaped) archive_text::put_mark(o);
+            put_subtree(o, root->rson, form);
+            return o.finish();
+        },
+        why);
+    if (!saved) window_failed_export_save(why);
+    return saved;
+}
+
+// The cards before a spoiled one are loaded, and the user is told where the archive
+// stopped, so that no export drops the rest unawares.
+void input(Node* root) {
+    if (root == nullptr || !window_import_save()) return;
+    FILE* f = std::fopen(platform::save_path, "rb");
+    if (f == nullptr) {
+        window_failed_import_save(0);
+        return;
+    }
+    const Form form = archive_text::read_mark(f);
+    Loaded got = read_cards(f, form);
+    // Earlier runs escaped texts without marking the archive. Such an archive is read
+    // that way only where its plain tokens cannot be read, so that no plain archive is
+    // ever decoded.
+    if (!got.whole && form == Form::plain && std::fseek(f, 0, SEEK_SET) == 0) {
+        Loaded earlier = read_cards(f, Form::unmarked_escapes);
+        if (earlier.whole) std::swap(got, earlier);
+        free_cards(earlier.cards);
     }
     std::fclose(f);
-    change_passwords(plain_passwords);
+    change_passwords(got.plain_passwords);
+    for (Node* n : got.cards) add(*root, *n);
+    if (!got.whole) window_failed_import_save(int(got.cards.size()));
 }

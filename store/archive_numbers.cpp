@@ -192,6 +192,21 @@ const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// An optional sign, then digits with at most one point among them.
+static bool is_decimal(const char* p, size_t n) {
+    size_t i = (n > 0 && (p[0] == '+' || p[0] == '-')) ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < n; ++i) {
+        if (p[i] >= '0' && p[i] <= '9')
+            digit = true;
+        else if (p[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
 bool parse_double(const char* p, size_t n, double& out) {
     // What the writer writes: up to nine digits, a point, six digits. The digits make an
     // integer below 2^53, so one division by 10^6 rounds as the library does.
@@ -238,13 +253,16 @@ bool parse_double(const char* p, size_t n, double& out) {
         out = negative ? -d : d;
         return true;
     }
+    // Anything else must still be a plain decimal, as the writer's "%f" is: no
+    // exponent, hex, infinity or NaN, and finite once converted.
+    if (!is_decimal(p, n)) return false;
     char tmp[512];
     if (n >= sizeof tmp) return false;
     std::memcpy(tmp, p, n);
     tmp[n] = '\0';
     char* end = nullptr;
     out = std::strtod(tmp, &end);
-    return end == tmp + n;
+    return end == tmp + n && std::isfinite(out);
 }
 
 }  // namespace archive_numbers

@@ -15,7 +15,8 @@ constexpr size_t kMaxFixed = 400;  // "%f" of the largest double needs 317 bytes
 size_t format_int(int64_t v, char* out);
 size_t format_fixed6(double x, char* out);
 
-// Each takes the whole token p[0..n) or answers false.
+// Each takes the whole token p[0..n) or answers false. An amount is a finite decimal
+// (sign, digits, at most one point): no exponent, hex, infinity or NaN.
 bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out);
 bool parse_int(const char* p, size_t n, int& out);
 bool parse_double(const char* p, size_t n, double& out);

@@ -1,24 +1,65 @@
 #include "store/archive_text.h"
 
+#include <cstring>
+
 #include "store/token_stream.h"
 
-// Texts that a token cannot carry as they stand (empty, holding white space or control
-// bytes, longer than 99 bytes, or holding '%') are written escaped: a token that begins
-// with '%' holds the text with each such byte as %XX, and a token that ends with a lone
-// '%' is continued by the next token. Every other text is written as its bytes, so an
-// archive of plain texts reads the same in any reader of the plain token format. The
-// escape works on bytes, not characters: inside an escaped token every '%' is an escape
-// of our own, so a GBK trail byte can never be mistaken for one.
+// In a marked archive, a text that a token cannot carry as it stands (empty, holding
+// white space or control bytes, longer than 99 bytes, or holding '%') is escaped: a
+// token that begins with '%' holds the text with each such byte as %XX, and a token
+// that ends with a lone '%' is continued by the next token, which begins with '%'
+// again. A long text is split between characters, never inside a GBK pair, so the file
+// stays GBK. Inside an escaped token every '%' is ours: no GBK byte is '%' or white space.
 
 namespace archive_text {
 
 namespace {
 
 constexpr char kEscape = '%';
+const char kMark[] = "%NELK-ARCHIVE texts escaped as %XX";
 
 // Bytes that an escaped token carries as %XX: white space, the other control bytes
 // (Ctrl-Z ends a text-mode read on Windows) and the escape itself.
 bool needs_escape(unsigned char c) { return c < 0x21 || c == 0x7F || c == kEscape; }
+
+// A GBK double-byte character starting at s[i].
+bool gbk_pair(const std::string& s, size_t i) {
+    const unsigned char lead = static_cast<unsigned char>(s[i]);
+    if (lead < 0x81 || lead > 0xFE || i + 1 >= s.size()) return false;
+    const unsigned char trail = static_cast<unsigned char>(s[i + 1]);
+    return trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+}
+
+bool fits_bare(const std::string& s) {
+    if (s.empty() || s.size() > kMaxToken) return false;
+    for (unsigned char c : s)
+        if (needs_escape(c)) return false;
+    return true;
+}
+
+void put_escaped(TokenWriter& o, const std::string& s) {
+    static const char hex[] = "0123456789ABCDEF";
+    o.put(kEscape);
+    size_t token = 1;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const size_t bytes = gbk_pair(s, i) ? 2 : 1;
+        const size_t need = needs_escape(c) ? 3 : bytes;
+        if (token + need + 1 > kMaxToken) {  // leave room for the continuation mark
+            o.put("% %", 3);
+            token = 1;
+        }
+        if (need == 3) {
+            o.put(kEscape);
+            o.put(hex[c >> 4]);
+            o.put(hex[c & 15]);
+        } else {
+            o.put(s.data() + i, bytes);
+        }
+        token += need;
+        i += bytes;
+    }
+}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -48,59 +89,61 @@ Piece decode_piece(const char* p, size_t n, std::string& out) {
 
 }  // namespace
 
-bool fits_token(const std::string& s) {
+bool fits_plain(const std::string& s) {
     if (s.empty() || s.size() > kMaxToken) return false;
     for (unsigned char c : s)
-        if (needs_escape(c)) return false;
+        if (is_token_space(c)) return false;
     return true;
 }
 
-void put(TokenWriter& o, const std::string& s) {
-    if (fits_token(s)) {
-        o.put(s.data(), s.size());
-        return;
-    }
-    static const char hex[] = "0123456789ABCDEF";
-    o.put(kEscape);
-    size_t token = 1;
-    for (unsigned char c : s) {
-        const size_t need = needs_escape(c) ? 3 : 1;
-        if (token + need + 1 > kMaxToken) {  // leave room for the continuation mark
-            o.put(kEscape);
-            o.put(' ');
-            o.put(kEscape);
-            token = 1;
-        }
-        if (need == 3) {
-            o.put(kEscape);
-            o.put(hex[c >> 4]);
-            o.put(hex[c & 15]);
-        } else {
-            o.put(char(c));
-        }
-        token += need;
-    }
+void put_mark(TokenWriter& o) {
+    o.put(kMark, sizeof kMark - 1);
+    o.put('\n');
 }
 
-bool read(TokenReader& in, std::string& out) {
-    out.clear();
+Form read_mark(FILE* f) {
+    const size_t n = sizeof kMark - 1;
+    char head[sizeof kMark + 1];
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    size_t skip = 0;
+    if (got > n && std::memcmp(head, kMark, n) == 0) {
+        if (head[n] == '\n')
+            skip = n + 1;
+        else if (got > n + 1 && head[n] == '\r' && head[n + 1] == '\n')
+            skip = n + 2;
+    }
+    if (skip > 0 && std::fseek(f, long(skip), SEEK_SET) == 0) return Form::escaped;
+    std::rewind(f);
+    return Form::plain;
+}
+
+void put(TokenWriter& o, const std::string& s, Form form) {
+    if (form == Form::plain || fits_bare(s))
+        o.put(s.data(), s.size());
+    else
+        put_escaped(o, s);
+}
+
+Read read(TokenReader& in, Form form, std::string& out) {
     const char* p;
     size_t n;
-    if (!in.next(p, n)) return false;
-    if (p[0] != kEscape) {
+    if (!in.next(p, n)) return Read::end;
+    if (form == Form::plain || p[0] != kEscape) {
         out.assign(p, n);
-        return true;
+        return Read::text;
     }
+    out.clear();
     Piece piece = decode_piece(p, n, out);
-    if (piece == Piece::bad) {  // not one of ours: take the token as it stands
-        out.assign(p, n);
-        return true;
+    if (piece == Piece::bad) {
+        if (form == Form::escaped) return Read::bad;
+        out.assign(p, n);  // earlier runs took a token that is no escape as it stands
+        return Read::text;
     }
     while (piece == Piece::more) {
-        if (!in.next(p, n) || p[0] != kEscape) return false;
+        if (!in.next(p, n) || p[0] != kEscape) return Read::bad;
         piece = decode_piece(p, n, out);
     }
-    return piece == Piece::done;
+    return piece == Piece::done ? Read::text : Read::bad;
 }
 
 }  // namespace archive_text

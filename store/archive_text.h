@@ -1,9 +1,11 @@
-// Texts in the archive. A text that a token can carry as it stands (1 to 99 bytes, no
-// white space, control byte or '%') is written as its bytes; any other is escaped.
+// Texts in the archive. A plain archive holds each text as one token of its own bytes,
+// as every writer of the format has it. An archive whose texts a token cannot all carry
+// begins with a mark and escapes those texts; only such an archive is decoded.
 #ifndef ARCHIVE_TEXT_H
 #define ARCHIVE_TEXT_H
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 class TokenReader;
@@ -13,13 +15,28 @@ namespace archive_text {
 
 constexpr size_t kMaxToken = 99;
 
-bool fits_token(const std::string& s);
+enum class Form {
+    plain,             // every text one token, read as it stands
+    escaped,           // marked: texts a token cannot carry are escaped
+    unmarked_escapes,  // what earlier runs wrote: escaped texts without the mark
+};
 
-void put(TokenWriter& out, const std::string& s);
+// Whether the plain form carries the text: 1 to 99 bytes, none of them white space.
+bool fits_plain(const std::string& s);
 
-// One text, which may span several tokens; false at the end of the file or when a
-// continued text is cut off.
-bool read(TokenReader& in, std::string& out);
+// The mark, a line no plain archive can begin with (its fifth token is not a number).
+void put_mark(TokenWriter& out);
+// Reads past the mark and answers escaped, or leaves the file at its start and answers
+// plain.
+Form read_mark(FILE* f);
+
+// In the plain form the text must fit (fits_plain).
+void put(TokenWriter& out, const std::string& s, Form form);
+
+enum class Read { text, end, bad };
+// One text, which in the escaped forms may span several tokens; `end` when no token is
+// left, `bad` when the text is cut off or is no escape of ours.
+Read read(TokenReader& in, Form form, std::string& out);
 
 }  // namespace archive_text
 

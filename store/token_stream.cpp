@@ -65,7 +65,10 @@ bool TokenReader::next_slowly(const char*& p, size_t& n) {
     // The token runs past the buffer: gather it aside.
     long_.assign(buf_ + start, pos_ - start);
     for (;;) {
-        if (!refill()) return false;
+        if (!refill()) {
+            cut_off_ = true;
+            return false;
+        }
         scan();
         long_.append(buf_, pos_);
         if (pos_ < len_) break;

@@ -83,6 +83,8 @@ public:
         }
         return next_slowly(p, n);
     }
+    // Whether the end of the file came inside a token (one that next() did not take).
+    bool cut_off() const { return cut_off_; }
 
 private:
     bool next_slowly(const char*& p, size_t& n);
@@ -94,6 +96,7 @@ private:
     size_t pos_ = 0;
     size_t len_ = 0;
     bool at_end_ = false;
+    bool cut_off_ = false;
     std::string long_;
     // The bytes read, a NUL, and room for the scan's last eight-byte step.
     char buf_[kSize + 1 + 8] = {};

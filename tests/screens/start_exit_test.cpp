@@ -1,5 +1,8 @@
 // The start (welcome screen and start question) and the only orderly way out (exit
 // confirmation, export question, farewell), driven through the scripted console.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -198,6 +201,29 @@ TEST_F(StartAndExit, YesWithAnArchiveLoadsItThenShowsTheWelcomeScreen) {
     EXPECT_EQ(root->card.get_value(), 0);
 }
 
+// A load that stops early says so in a box after the guard's rows, before the pause.
+TEST_F(StartAndExit, ADamagedArchiveLoadsItsFirstCardsAndABoxSaysWhereItStopped) {
+    ScratchDir dir;
+    std::string damaged = kArchive;
+    damaged.replace(damaged.find("0.000000 1"), 8, "nan");
+    write_file("data/save.txt", damaged);
+    click(kYes);
+    EXPECT_THROW(scene_welcome(), test::ScriptEnd);
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].caption, u8"存档损坏");
+    EXPECT_EQ(dev.boxes[0].text, u8"存档在第2位同学处中断，只导入了前1位同学！\n"
+                                 u8"现在导出存档将只写入已导入的同学，原存档会保留为save.txt.bak");
+    const test::Frame& box = dev.last_box();
+    EXPECT_TRUE(is_start_question(box));
+    EXPECT_EQ(rest_of_row(box, 34, 13), u8"即将导入data文件夹下的save.txt");
+    EXPECT_EQ(rest_of_row(box, 34, 15), u8"有访问权限，即将导入……");
+    ASSERT_EQ(dev.sleeps, std::vector<DWORD>{2000});
+    EXPECT_LT(&box, &dev.last_sleep());
+    EXPECT_TRUE(is_welcome(last()));
+    EXPECT_NE(find(*root, 20200001), nullptr);
+    EXPECT_EQ(find(*root, 20200002), nullptr);
+}
+
 TEST_F(StartAndExit, ExitFromTheStartQuestionCancelledAsksAgainAndConfirmedSavesAnEmptyFile) {
     ScratchDir dir;
     write_file("data/save.txt", kArchive);  // not loaded: the export overwrites it
@@ -221,6 +247,7 @@ TEST_F(StartAndExit, ExitFromTheStartQuestionCancelledAsksAgainAndConfirmedSaves
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"start", "sign out", "start", "sign out", "export"}));
     EXPECT_EQ(read_file("data/save.txt"), "");
+    EXPECT_EQ(read_file("data/save.txt.bak"), kArchive);  // the archive not loaded is kept
     EXPECT_EQ(root, nullptr);
     EXPECT_EQ(dev.exits, std::vector<int>{1});
 }
@@ -284,17 +311,48 @@ TEST_F(StartAndExit, NoAtTheExportLeavesTheArchiveAsItWas) {
     EXPECT_EQ(root, nullptr);
 }
 
-TEST_F(StartAndExit, AnExportThatCannotBeWrittenStillEndsTheRun) {
-    ScratchDir dir(false);  // no data/ folder
-    card(20200009, {50});
-    click(kClose);
-    click(kSignOutYes);
-    click(kYes);
-    EXPECT_THROW(scene_machine_choice(), test::ProcessExit);
-    EXPECT_FALSE(std::filesystem::exists("data"));
-    EXPECT_EQ(rest_of_row(dev.last_sleep(), 36, 7), u8"感谢您使用Nelk管理系统");
-    EXPECT_EQ(dev.exits, std::vector<int>{1});
-    EXPECT_EQ(root, nullptr);
+// A failed export says why, then asks again: "否" leaves without saving, "是" retries.
+TEST_F(StartAndExit, AFailedExportSaysWhyAndAsksAgain) {
+    for (bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "retried" : "left");
+        ScratchDir dir(false);  // no data/ folder
+        dev.frames.clear();
+        dev.boxes.clear();
+        dev.sleeps.clear();
+        card(20200009, {50});
+        click(kClose);
+        click(kSignOutYes);
+        click(kYes);
+        if (retry) dev.then([] { std::filesystem::create_directory("data"); });
+        click(retry ? kYes : kNo);
+        EXPECT_THROW(scene_machine_choice(), test::ProcessExit);
+        ASSERT_EQ(dev.boxes.size(), 1u);
+        EXPECT_EQ(dev.boxes[0].caption, u8"导出失败");
+        EXPECT_EQ(dev.boxes[0].text, std::string(u8"存档导出失败：无法创建新文件（") +
+                                         std::strerror(ENOENT) +
+                                         u8"）\n原存档未改动，请重试或选择“否”");
+        // The box stands over the export question, which is then drawn again.
+        const test::Frame* box = &dev.last_box();
+        EXPECT_EQ(cells(*box, 38, 8, 18), u8"是否新建导出存档？");
+        const test::Frame* again = nullptr;
+        for (const test::Frame& f : dev.frames)
+            if (&f > box && f.kind == test::Frame::read) {
+                again = &f;
+                break;
+            }
+        ASSERT_NE(again, nullptr);
+        expect_cells(*again, kExportQuestion);
+        EXPECT_EQ(rest_of_row(dev.last_sleep(), 36, 7), u8"感谢您使用Nelk管理系统");
+        EXPECT_EQ(dev.exits, std::vector<int>{1});
+        EXPECT_EQ(root, nullptr);
+        if (retry)
+            EXPECT_EQ(read_text_file("data/save.txt"),
+                      "Li CS SE 2001 20200009\n50.000000 0 120200009 0 1 $\n0\n0\n");
+        else
+            EXPECT_FALSE(std::filesystem::exists("data"));
+        root = test::make_sentinel();
+        dev.exits.clear();
+    }
 }
 
 TEST_F(StartAndExit, WrongButtonReturnsToTheFormWithItsTextAndTheRegisterUntouched) {

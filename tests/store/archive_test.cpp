@@ -1,9 +1,23 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -31,6 +45,18 @@ std::string printf_fixed(double v) {
     std::snprintf(buf, sizeof buf, "%f", v);
     return buf;
 }
+
+// The first line of an archive whose texts are escaped.
+const std::string kMark = "%NELK-ARCHIVE texts escaped as %XX\n";
+
+// The load's box, for a load that stopped after `count` whole cards.
+std::string stopped_at(int count) {
+    return u8"存档在第" + std::to_string(count + 1) + u8"位同学处中断，只导入了前" +
+           std::to_string(count) +
+           u8"位同学！\n现在导出存档将只写入已导入的同学，原存档会保留为save.txt.bak";
+}
+
+std::vector<std::string> data_folder() { return test::names_in("data"); }
 
 // The archive record of one card, in the plain token format, as a reference.
 std::string plain_record(Node* n) {
@@ -82,12 +108,65 @@ TEST_F(Archive, WritesThePlainTokenFormatByteForByte) {
 
 TEST_F(Archive, EmptyRegisterIsAnEmptyFileAndLeavesNoScratchFile) {
     write_file(kSave, "old contents\n");
-    output(root_);
-    EXPECT_TRUE(std::filesystem::exists(kSave));
+    EXPECT_TRUE(output(root_));
     EXPECT_EQ(read_file(kSave), "");
-    EXPECT_FALSE(std::filesystem::exists("data/save.txt.new"));
+    EXPECT_EQ(read_file("data/save.txt.bak"), "old contents\n");
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
     load(root_);
     EXPECT_TRUE(nodes_below(root_).empty());
+    EXPECT_TRUE(dev.boxes.empty());
+}
+
+// Texts that hold '%' in every field of a plain archive, as another writer of the
+// format may have them: each comes back byte for byte, and so do the cards after it.
+TEST_F(Archive, PlainArchivesWithPercentTextsLoadAndSaveByteForByte) {
+    const std::vector<std::string> texts = {
+        "%", "%%", "%41", "%a%", "%\xD5\xC5", "50%", "a%20b", "%a%zz", "%ab%",
+        "%NELK-ARCHIVE", "%" + std::string(98, 'x'), "\x01%\x7F\x1A"};
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        const std::string file = t + " " + t + " " + t + " " + t + " 1\n" +
+                                 "1.000000 0 100000001 0 0 $\n1\n2.000000 " + t +
+                                 " 20200101\n1\n3.000000 " + t + " 20200102\n" +
+                                 "b c d e 2\n0.000000 0 100000002 0 0 $\n0\n0\n";
+        write_file(kSave, file);
+        Node* r = fresh_register();
+        load(r);
+        EXPECT_TRUE(dev.boxes.empty());
+        const Node* n = find(*r, 1);
+        ASSERT_NE(n, nullptr);
+        const Student& s = n->card.get_student();
+        EXPECT_EQ(s.get_name(), t);
+        EXPECT_EQ(s.get_college(), t);
+        EXPECT_EQ(s.get_major(), t);
+        EXPECT_EQ(s.get_class_num(), t);
+        EXPECT_EQ(records(n->consume_head), (std::vector<Record>{{2, t, 20200101}}));
+        EXPECT_EQ(records(n->recharge_head), (std::vector<Record>{{3, t, 20200102}}));
+        ASSERT_NE(find(*r, 2), nullptr);
+        EXPECT_TRUE(output(r));
+        std::string expected;
+        for (Node* c : nodes_below(r)) expected += plain_record(c);
+        EXPECT_EQ(read_text_file(kSave), expected);
+    }
+}
+
+// 99 bytes is the longest text that the plain form carries as one token.
+TEST_F(Archive, NinetyNineBytesArePlainAndAHundredAreEscaped) {
+    const std::string t99(99, 'n'), t100(100, 'c');
+    add_card(root_, t99, 1, 0, "", "c", "m", "k");
+    EXPECT_TRUE(output(root_));
+    EXPECT_EQ(read_text_file(kSave), t99 + " c m k 1\n0.000000 0 100000001 0 0 $\n0\n0\n");
+
+    // A hundred bytes mark the archive; the 99 bytes stay one bare token in it.
+    Node* r = fresh_register();
+    add_card(r, t99, 2, 0, "", t100, "m", "k");
+    EXPECT_TRUE(output(r));
+    EXPECT_EQ(read_text_file(kSave), kMark + t99 + " %" + std::string(97, 'c') + "% %ccc m k 2\n" +
+                                    "0.000000 0 100000002 0 0 $\n0\n0\n");
+    Node* back = fresh_register();
+    load(back);
+    EXPECT_EQ(cards(back), cards(r));
+    EXPECT_TRUE(dev.boxes.empty());
 }
 
 TEST_F(Archive, BalancesAndAmountsAreWrittenAsPrintfWritesThem) {
@@ -167,6 +246,7 @@ TEST_F(Archive, SaveLoadSaveLoadKeepsEveryHostileText) {
         load(r3);
         EXPECT_EQ(cards(r3), reversed_lists(cards(r0)));
     }
+    EXPECT_TRUE(dev.boxes.empty());
 }
 
 TEST_F(Archive, EscapedTokensStayWithinNinetyNineBytesAndPlainTextsAreUntouched) {
@@ -182,8 +262,36 @@ TEST_F(Archive, EscapedTokensStayWithinNinetyNineBytesAndPlainTextsAreUntouched)
         EXPECT_LE(end - start, 99u) << file.substr(start, 40);
         start = end + 1;
     }
+    EXPECT_EQ(file.compare(0, kMark.size(), kMark), 0);
     EXPECT_NE(file.find("plain\xD6\xD0\xCE\xC4 \xB9\x5C m k 6\n"), std::string::npos);
     EXPECT_NE(file.find(" %a%20b % %x%25y 5\n"), std::string::npos);
+}
+
+// Whether every byte of 0x81 to 0xFE begins a GBK pair with the byte after it.
+bool valid_gbk(const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x81 || c == 0xFF) continue;
+        if (i + 1 == s.size()) return false;
+        const unsigned char t = static_cast<unsigned char>(s[++i]);
+        if (t < 0x40 || t == 0x7F || t == 0xFF) return false;
+    }
+    return true;
+}
+
+TEST_F(Archive, LongTextsAreSplitBetweenCharactersSoTheFileStaysGbk) {
+    std::string chinese;
+    for (int i = 0; i < 150; ++i) chinese += "\xD6\xD0";  // 中
+    for (const std::string& t : {chinese, "a" + chinese, "a b" + chinese, chinese + " \xCE\xC4"}) {
+        Node* r = fresh_register();
+        add_card(r, t, 1, 0, "", "c", "m", "k");
+        push_record(r->rson, true, 1, t, 20200101);
+        EXPECT_TRUE(output(r));
+        EXPECT_TRUE(valid_gbk(read_file(kSave))) << read_file(kSave);
+        Node* back = fresh_register();
+        load(back);
+        EXPECT_EQ(cards(back), cards(r));
+    }
 }
 
 TEST_F(Archive, ReadsThePlainFormatWithCrLfAndReversesTheLists) {
@@ -234,8 +342,9 @@ TEST_F(Archive, CutAtEveryByteLoadsACompletePrefixOfTheCards) {
     load(whole);
     std::vector<size_t> ends;
     std::vector<CardView> in_order;
+    ASSERT_EQ(full.compare(0, kMark.size(), kMark), 0);  // "two words" needs escapes
     {
-        size_t pos = 0;
+        size_t pos = kMark.size();
         auto next_line = [&] {
             const size_t e = full.find('\n', pos);
             std::string line = full.substr(pos, e - pos);
@@ -255,11 +364,21 @@ TEST_F(Archive, CutAtEveryByteLoadsACompletePrefixOfTheCards) {
     for (size_t cut = 0; cut < full.size(); ++cut) {
         write_file(kSave, full.substr(0, cut));
         Node* r = fresh_register();
+        dev.boxes.clear();
         load(r);
         const std::vector<CardView> got = cards(r);
         size_t complete = 0;
         while (complete < ends.size() && ends[complete] <= cut) ++complete;
         ASSERT_EQ(got.size(), complete) << "cut at " << cut;
+        // Only a cut between two cards goes unreported.
+        const bool between = cut == 0 || cut == kMark.size() || (complete > 0 && ends[complete - 1] == cut);
+        if (between) {
+            EXPECT_TRUE(dev.boxes.empty()) << "cut at " << cut;
+        } else {
+            ASSERT_EQ(dev.boxes.size(), 1u) << "cut at " << cut;
+            EXPECT_EQ(dev.boxes[0].caption, u8"存档损坏");
+            EXPECT_EQ(dev.boxes[0].text, stopped_at(int(complete))) << "cut at " << cut;
+        }
         for (const CardView& c : got) {
             EXPECT_NE(std::find(all.begin(), all.end(), c), all.end()) << "cut at " << cut;
             EXPECT_EQ(size_t(c.total_consume), c.consume.size());
@@ -272,30 +391,41 @@ struct Malformed {
     const char* what;
     std::string file;
     std::vector<int> loaded;  // student numbers of the cards kept
+    bool whole;               // read to its end, so nothing is reported
 };
 
-TEST_F(Archive, MalformedFilesKeepTheCardsBeforeTheFault) {
+TEST_F(Archive, MalformedFilesKeepTheCardsBeforeTheFaultAndSaySo) {
     const std::string good = "a b c d 1\n1.000000 0 100000001 0 0 $\n0\n0\n";
+    const std::string card2 = "e f g h 2\n0.000000 0 100000002 0 0 $\n";
     const std::vector<Malformed> cases = {
-        {"count beyond the records", good + "e f g h 2\n0.000000 0 100000002 0 0 $\n5\n1.000000 s 1\n2.000000 s 2\n", {1}},
-        {"huge count, nothing after", good + "e f g h 2\n0.000000 0 100000002 0 0 $\n2147483647\n", {1}},
-        {"negative count", good + "e f g h 2\n0.000000 0 100000002 0 0 $\n-1\n0\n", {1}},
-        {"student number not a number", good + "e f g h x2\n0.000000 0 100000002 0 0 $\n0\n0\n" + good, {1}},
-        {"student number too large", good + "e f g h 2147483648\n0.000000 0 100000002 0 0 $\n0\n0\n", {1}},
-        {"card number too large", good + "e f g h 2\n0.000000 0 9223372036854775808 0 0 $\n0\n0\n", {1}},
-        {"balance not a number", good + "e f g h 2\nabc 0 100000002 0 0 $\n0\n0\n", {1}},
-        {"amount not a number", good + "e f g h 2\n0.000000 0 100000002 0 0 $\n1\n1.0x s 3\n0\n", {1}},
-        {"date missing at the end", good + "e f g h 2\n0.000000 0 100000002 0 0 $\n0\n1\n1.000000 s", {1}},
-        {"cut inside the last date", good + "e f g h 2\n0.000000 0 100000002 0 0 $\n0\n1\n1.000000 s 2020", {1}},
-        {"continuation that never ends", good + "%ab% e f g h 2\n", {1}},
-        {"continuation followed by a plain token", good + "%ab% plain f g h 2\n0.000000 0 100000002 0 0 $\n0\n0\n", {1}},
-        {"nothing but blanks", " \n\r\n\t ", {}},
-        {"flags other than 1 read as false", "a b c d 3\n0.000000 7 100000003 -1 2 $\n0\n0\n", {3}},
-        {"an escape that is not ours is taken as it stands", "%a%zz b c d 4\n0.000000 0 100000004 0 0 $\n0\n0\n", {4}},
+        {"count beyond the records", good + card2 + "5\n1.000000 s 1\n2.000000 s 2\n", {1}, false},
+        {"huge count, nothing after", good + card2 + "2147483647\n", {1}, false},
+        {"negative count", good + card2 + "-1\n0\n", {1}, false},
+        {"student number not a number", good + "e f g h x2\n0.000000 0 100000002 0 0 $\n0\n0\n" + good, {1}, false},
+        {"student number too large", good + "e f g h 2147483648\n0.000000 0 100000002 0 0 $\n0\n0\n", {1}, false},
+        {"card number too large", good + "e f g h 2\n0.000000 0 9223372036854775808 0 0 $\n0\n0\n", {1}, false},
+        {"balance not a number", good + "e f g h 2\nabc 0 100000002 0 0 $\n0\n0\n", {1}, false},
+        {"amount not a number", good + card2 + "1\n1.0x s 3\n0\n", {1}, false},
+        {"date missing at the end", good + card2 + "0\n1\n1.000000 s", {1}, false},
+        {"cut inside the last date", good + card2 + "0\n1\n1.000000 s 2020", {1}, false},
+        {"a token cut off after a whole card", good + "e", {1}, false},
+        {"nothing but blanks", " \n\r\n\t ", {}, true},
+        {"flags other than 1 read as false", "a b c d 3\n0.000000 7 100000003 -1 2 $\n0\n0\n", {3}, true},
+        {"a plain text that looks like an escape", "%a%zz b c d 4\n0.000000 0 100000004 0 0 $\n0\n0\n", {4}, true},
+        {"marked: a continuation that never ends", kMark + good + "%ab% e f g h 2\n", {1}, false},
+        {"marked: a continuation followed by a bare token", kMark + good + "%ab% plain f g h 2\n0.000000 0 100000002 0 0 $\n0\n0\n", {1}, false},
+        {"marked: an escape that is not ours", kMark + good + "%a%zz b c d 4\n0.000000 0 100000004 0 0 $\n0\n0\n", {1}, false},
+        {"marked, with CR LF", "%NELK-ARCHIVE texts escaped as %XX\r\n%a%20b c d e 5\r\n0.000000 0 100000005 0 0 $\r\n0\r\n0\r\n", {5}, true},
+        {"the mark alone", kMark, {}, true},
+        {"the mark with more on its line", "%NELK-ARCHIVE texts escaped as %XX 7\n0.000000 0 100000007 0 0 $\n0\n0\n", {}, false},
+        // Earlier runs wrote escapes without the mark; where the plain tokens cannot
+        // be read, the archive is read that way.
+        {"an earlier run's long text", good + "%" + std::string(97, 'x') + "% %yy c d e 6\n0.000000 0 100000006 0 0 $\n1\n1.000000 % 20200101\n0\n", {1, 6}, true},
     };
     for (const Malformed& m : cases) {
         write_file(kSave, m.file);
         Node* r = fresh_register();
+        dev.boxes.clear();
         load(r);
         std::vector<int> ids;
         for (const CardView& c : cards(r)) {
@@ -304,6 +434,13 @@ TEST_F(Archive, MalformedFilesKeepTheCardsBeforeTheFault) {
             EXPECT_EQ(size_t(c.total_recharge), c.recharge.size()) << m.what;
         }
         EXPECT_EQ(ids, m.loaded) << m.what;
+        if (m.whole) {
+            EXPECT_TRUE(dev.boxes.empty()) << m.what;
+        } else {
+            ASSERT_EQ(dev.boxes.size(), 1u) << m.what;
+            EXPECT_EQ(dev.boxes[0].caption, u8"存档损坏");
+            EXPECT_EQ(dev.boxes[0].text, stopped_at(int(m.loaded.size()))) << m.what;
+        }
     }
     write_file(kSave, "a b c d 3\n0.000000 7 100000003 -1 2 $\n0\n0\n%a%zz b c d 4\n0.000000 0 100000004 0 0 $\n0\n0\n");
     load(root_);
@@ -311,35 +448,241 @@ TEST_F(Archive, MalformedFilesKeepTheCardsBeforeTheFault) {
     EXPECT_FALSE(find(*root_, 3)->card.get_indoor());
     EXPECT_FALSE(find(*root_, 3)->card.get_activation());
     EXPECT_EQ(find(*root_, 4)->card.get_student().get_name(), "%a%zz");
+    write_file(kSave, cases.back().file);
+    Node* earlier = fresh_register();
+    load(earlier);
+    EXPECT_EQ(find(*earlier, 6)->card.get_student().get_name(), std::string(97, 'x') + "yy");
+    EXPECT_EQ(records(find(*earlier, 6)->consume_head), (std::vector<Record>{{1, "", 20200101}}));
 }
 
-TEST_F(Archive, AFailedSaveLeavesTheOldArchive) {
+TEST_F(Archive, BalancesAndAmountsMustBeFiniteDecimals) {
+    const std::string good = "a b c d 1\n1.000000 0 100000001 0 0 $\n0\n0\n";
+    auto archive = [&good](const std::string& balance, const std::string& amount) {
+        return good + "e f g h 2\n" + balance + " 0 100000002 0 0 $\n1\n" + amount +
+               " s 20200101\n0\ni j k l 3\n0.000000 0 100000003 0 0 $\n0\n0\n";
+    };
+    for (const std::string v : {"nan", "-nan", "NAN", "inf", "-inf", "infinity", "1e999", "1e5",
+                                "1E5", "0x1p3", "0x10", "1.5e2", "+-1", "1..0", ".", "-", "1,5"}) {
+        for (bool balance : {true, false}) {
+            write_file(kSave, balance ? archive(v, "1.000000") : archive("1.000000", v));
+            Node* r = fresh_register();
+            dev.boxes.clear();
+            load(r);
+            EXPECT_EQ(nodes_below(r).size(), 1u) << v;
+            ASSERT_EQ(dev.boxes.size(), 1u) << v;
+            EXPECT_EQ(dev.boxes[0].text, stopped_at(1)) << v;
+        }
+    }
+    const std::vector<std::pair<std::string, double>> accepted = {
+        {"5", 5},    {"-5", -5},  {"+5", 5}, {"5.", 5}, {".5", 0.5}, {"007.250000", 7.25},
+        {"0.1234567", 0.1234567}, {"-0.000000", 0}, {"1" + std::string(300, '0') + ".000000", 1e300}};
+    dev.boxes.clear();
+    for (const auto& [text, value] : accepted) {
+        write_file(kSave, archive(text, text));
+        Node* r = fresh_register();
+        load(r);
+        ASSERT_EQ(nodes_below(r).size(), 3u) << text;
+        EXPECT_EQ(find(*r, 2)->card.get_money(), value) << text;
+        EXPECT_EQ(find(*r, 2)->consume_head->get_money(), value) << text;
+    }
+    EXPECT_TRUE(dev.boxes.empty());
+}
+
+// A load that stopped early, then an export: the archive that was there is kept as
+// save.txt.bak byte for byte.
+TEST_F(Archive, ADamagedArchiveThenAnExportKeepsTheWholeFileAsBak) {
+    for (int i = 0; i < 30; ++i) add_card(root_, "n" + std::to_string(i), 100 + i, i + 0.5);
+    ASSERT_TRUE(output(root_));
+    const std::string full = read_file(kSave);
+    const size_t second_balance = [&full] {  // each card takes four lines
+        size_t p = 0;
+        for (int i = 0; i < 5; ++i) p = full.find('\n', p) + 1;
+        return p;
+    }();
+    std::string one_byte = full, not_a_number = full;
+    one_byte[second_balance] = 'x';
+    not_a_number.replace(second_balance, full.find(' ', second_balance) - second_balance, "nan");
+    for (const std::string& damaged : {one_byte, not_a_number}) {
+        write_file(kSave, damaged);
+        std::filesystem::remove("data/save.txt.bak");
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        load(r);
+        ASSERT_EQ(nodes_below(r).size(), 1u);
+        ASSERT_EQ(dev.boxes.size(), 1u);
+        EXPECT_EQ(dev.boxes[0].text, stopped_at(1));
+        EXPECT_TRUE(output(r));
+        EXPECT_EQ(read_file("data/save.txt.bak"), damaged);
+        EXPECT_EQ(read_text_file(kSave), plain_record(nodes_below(r)[0]));
+    }
+}
+
+// The box of a failed export: the step that failed and the runtime library's text for
+// the error (on Windows the system's own text may stand there instead).
+void expect_export_failure(const test::BoxRecord& box, const std::string& step, int code) {
+    EXPECT_EQ(box.caption, u8"导出失败");
+    const std::string before = u8"存档导出失败：" + step + u8"（";
+    const std::string after = u8"）\n原存档未改动，请重试或选择“否”";
+#ifdef _WIN32
+    (void)code;
+    EXPECT_EQ(box.text.compare(0, before.size(), before), 0) << box.text;
+    EXPECT_EQ(box.text.compare(box.text.size() - after.size(), after.size(), after), 0) << box.text;
+#else
+    EXPECT_EQ(box.text, before + std::strerror(code) + after);
+#endif
+}
+
+TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     add_card(root_, "new", 9);
     const std::string old = "old b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
-
-    // The scratch file's place is taken by a folder (root may write anywhere else).
-    write_file(kSave, old);
-    std::filesystem::create_directory("data/save.txt.new");
-    output(root_);
-    EXPECT_EQ(read_file(kSave), old);
-    std::filesystem::remove("data/save.txt.new");
+    const std::string pid = std::to_string(getpid());
+    struct Fault {
+        const char* what;
+        std::string obstacle;  // a folder in the way (root may write anywhere else)
+        std::string step;
+        int code;
+    };
+    const std::vector<Fault> faults = {
+        {"the new file's place", "data/save.txt." + pid + ".new", u8"无法创建新文件", EEXIST},
+        {"the backup's place", "data/save.txt.bak/full", u8"无法保留原文件为save.txt.bak", EISDIR},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directories(f.obstacle);
+        write_file(kSave, old);
+        const std::vector<std::string> before = data_folder();
+        dev.boxes.clear();
+        EXPECT_FALSE(output(root_));
+        EXPECT_EQ(read_file(kSave), old);
+        EXPECT_EQ(data_folder(), before);
+        ASSERT_EQ(dev.boxes.size(), 1u);
+        expect_export_failure(dev.boxes[0], f.step, f.code);
+    }
 
     // data/ missing: nothing is written, nothing is created.
     std::filesystem::remove_all("data");
-    output(root_);
+    dev.boxes.clear();
+    EXPECT_FALSE(output(root_));
     EXPECT_FALSE(std::filesystem::exists("data"));
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    expect_export_failure(dev.boxes[0], u8"无法创建新文件", ENOENT);
 
     // data is a plain file.
     write_file("data", "not a folder");
-    output(root_);
+    dev.boxes.clear();
+    EXPECT_FALSE(output(root_));
     EXPECT_EQ(read_file("data"), "not a folder");
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    expect_export_failure(dev.boxes[0], u8"无法创建新文件", ENOTDIR);
     std::filesystem::remove("data");
 
     // And a save that can go through replaces the archive whole.
     std::filesystem::create_directory("data");
     write_file(kSave, old);
-    output(root_);
+    dev.boxes.clear();
+    EXPECT_TRUE(output(root_));
     EXPECT_EQ(read_text_file(kSave), "new college major class 9\n0.000000 0 100000009 0 0 $\n0\n0\n");
+    EXPECT_EQ(read_file("data/save.txt.bak"), old);
+    EXPECT_TRUE(dev.boxes.empty());
+}
+
+#ifndef _WIN32  // fork, resource limits, user ids and file modes are POSIX's
+// Runs `body` in a child process and answers its wait status; the child's findings come
+// back through its exit code.
+int in_child(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// Faults that a child process takes on: a disk that fills up, and an archive that the
+// user may not write in a folder that they may (a new file renamed over it would replace
+// it all the same). Root may write any file, so that save runs as nobody.
+TEST_F(Archive, ASaveThatFailsInAChildIsReportedAndLeavesTheArchiveAsItWas) {
+    for (int i = 0; i < 200; ++i) add_card(root_, "n" + std::to_string(i), i + 1, 12.5);
+    const std::string old = "old b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    struct Fault {
+        const char* what;
+        mode_t mode;  // of the archive
+        std::function<bool()> set_up;
+        std::string step;
+        int code;
+    };
+    const std::vector<Fault> faults = {
+        {"a full disk", 0644,
+         [] {
+             const rlimit small{4096, 4096};  // past 4 KiB a write fails, for root too
+             return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &small) == 0;
+         },
+         u8"无法写入新文件", EFBIG},
+        {"an archive the user may not write", 0444,
+         [] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); },
+         u8"无权写入原文件", EACCES},
+    };
+    ASSERT_EQ(chmod(".", 0755), 0);
+    ASSERT_EQ(chmod("data", 0777), 0);
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        write_file(kSave, old);
+        ASSERT_EQ(chmod(kSave, f.mode), 0);
+        const int status = in_child([this, &f] {
+            if (!f.set_up()) return 2;
+            if (output(root_)) return 3;
+            if (dev.boxes.size() != 1) return 4;
+            expect_export_failure(dev.boxes[0], f.step, f.code);
+            return ::testing::Test::HasFailure() ? 5 : 0;
+        });
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(read_file(kSave), old);
+        EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
+    }
+}
+
+// The guard has passed, but the file cannot be opened: the guard asks as the real user
+// (root), the open goes as the effective one (nobody).
+TEST_F(Archive, AnArchiveThatCannotBeOpenedLoadsNothingAndSaysSo) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can be two users at once";
+    write_file(kSave, "a b c d 1\n1.000000 0 100000001 0 0 $\n0\n0\n");
+    ASSERT_EQ(chmod(kSave, 0600), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
+    const int status = in_child([this] {
+        if (setegid(65534) != 0 || seteuid(65534) != 0) return 2;
+        load(root_);
+        if (!nodes_below(root_).empty()) return 3;
+        if (dev.boxes.size() != 1 || dev.boxes[0].text != stopped_at(0)) return 4;
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
+
+TEST_F(Archive, OutAllAppendsInTheFormTheArchiveHas) {
+    const std::string plain = "p q r s 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    Node* spaced = fresh_register();
+    add_card(spaced, "a b", 2);
+    Node* bare = fresh_register();
+    add_card(bare, "t", 3);
+
+    write_text_file(kSave, plain);
+    out_all(spaced->rson);  // a plain archive cannot take a text with a blank
+    EXPECT_EQ(read_text_file(kSave), plain);
+    out_all(bare->rson);
+    EXPECT_EQ(read_text_file(kSave), plain + "t college major class 3\n0.000000 0 100000003 0 0 $\n0\n0\n");
+
+    std::filesystem::remove(kSave);
+    out_all(spaced->rson);
+    out_all(bare->rson);
+    EXPECT_EQ(read_text_file(kSave), kMark + "%a%20b college major class 2\n0.000000 0 100000002 0 0 $\n0\n0\n" +
+                                    "t college major class 3\n0.000000 0 100000003 0 0 $\n0\n0\n");
+    load(root_);
+    EXPECT_EQ(find(*root_, 2)->card.get_student().get_name(), "a b");
+    EXPECT_NE(find(*root_, 3), nullptr);
 }
 
 TEST_F(Archive, PasswordsComeBackAsHashesThatMatchAtLogin) {
@@ -442,6 +785,7 @@ TEST_F(Archive, MissingArchiveLoadsNothing) {
     load(root_);
     EXPECT_EQ(root_->lson, nullptr);
     EXPECT_EQ(root_->rson, nullptr);
+    EXPECT_TRUE(dev.boxes.empty());  // the guard has said so
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "store/Class.h"
 #include "store/DRAVO.h"
 #include "support/cards.h"
+#include "support/console_test.h"
 #include "support/scratch_dir.h"
 
 namespace files_test {
@@ -25,6 +26,7 @@ using test::nodes_below;
 using test::push_record;
 using test::read_file;
 using test::read_text_file;
+using test::write_text_file;
 using test::Record;
 using test::records;
 using test::ScratchDir;
@@ -94,7 +96,8 @@ private:
     std::vector<Node*> made_;
 };
 
-class ScratchFolder : public ::testing::Test {
+// The console is the scripted one, so a test sees the message boxes in `dev.boxes`.
+class ScratchFolder : public test::ConsoleTest {
 protected:
     Node* fresh_register() { return registers_.fresh(); }
 

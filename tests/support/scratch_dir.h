@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -32,6 +33,10 @@ std::string read_file(const std::string& path);
 std::string read_text_file(const std::string& path);
 // Replaces the file with exactly these bytes.
 void write_file(const std::string& path, const std::string& bytes);
+// Replaces the file with these lines as the program writes them: CR LF on Windows.
+void write_text_file(const std::string& path, const std::string& text);
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& folder);
 
 }  // namespace test
 
