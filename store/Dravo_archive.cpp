@@ -57,29 +57,32 @@ bool plain_texts(Node* top) {
     return plain;
 }
 
-void put_list(TokenWriter& o, const Block* b, int count, Form form) {
+// Each writer answers whether the form carried every text it wrote (see archive_text::put).
+bool put_list(TokenWriter& o, const Block* b, int count, Form form) {
+    bool carried = true;
     o.put_int(count);
     o.put('\n');
     for (int i = 0; i < count && b != nullptr; ++i, b = b->next) {
         o.put_fixed(b->get_money());
         o.put(' ');
-        archive_text::put(o, b->get_site(), form);
+        carried &= archive_text::put(o, b->get_site(), form);
         o.put(' ');
         o.put_int(b->get_date());
         o.put('\n');
     }
+    return carried;
 }
 
-void put_card(TokenWriter& o, const Node& n, Form form) {
+bool put_card(TokenWriter& o, const Node& n, Form form) {
     const Card& c = n.card;
     const Student& s = c.get_student();
-    archive_text::put(o, s.get_name(), form);
+    bool carried = archive_text::put(o, s.get_name(), form);
     o.put(' ');
-    archive_text::put(o, s.get_college(), form);
+    carried &= archive_text::put(o, s.get_college(), form);
     o.put(' ');
-    archive_text::put(o, s.get_major(), form);
+    carried &= archive_text::put(o, s.get_major(), form);
     o.put(' ');
-    archive_text::put(o, s.get_class_num(), form);
+    carried &= archive_text::put(o, s.get_class_num(), form);
     o.put(' ');
     o.put_int(c.get_id());
     o.put('\n');
@@ -99,12 +102,15 @@ void put_card(TokenWriter& o, const Node& n, Form form) {
     else
         o.put(password.data(), password.size());
     o.put('\n');
-    put_list(o, n.consume_head, n.get_total_consume(), form);
-    put_list(o, n.recharge_head, n.get_total_recharge(), form);
+    carried &= put_list(o, n.consume_head, n.get_total_consume(), form);
+    carried &= put_list(o, n.recharge_head, n.get_total_recharge(), form);
+    return carried;
 }
 
-void put_subtree(TokenWriter& o, Node* top, Form form) {
-    preorder(top, [&o, form](const Node& n) { put_card(o, n, form); });
+bool put_subtree(TokenWriter& o, Node* top, Form form) {
+    bool carried = true;
+    preorder(top, [&o, form, &carried](const Node& n) { carried &= put_card(o, n, form); });
+    return carried;
 }
 
 // ---------------------------------------------------------------------------
@@ -267,14 +273,18 @@ void out_all(Node* root) {
 
 bool output(Node* root) {
     if (root == nullptr) return true;
-    const Form form = plain_texts(root->rson) ? Form::plain : Form::escaped;
     std::string why;
     const bool saved = replace_file_safely(
         platform::save_path,
-        [root, form](FILE* f) {
+        [root](FILE* f) {
             TokenWriter o(f);
-            if (form == Form::escaped) archive_text::put_mark(o);
-            put_subtree(o, root->rson, form);
+            // Plain, as every writer of the format has it, unless a text needs more: then
+            // the archive is written again, marked, with that text escaped. One walk for
+            // the usual register, where a walk of its own to decide would cost as much.
+            if (put_subtree(o, root->rson, Form::plain)) return o.finish();
+            if (!o.finish() || !empty_file(f)) return false;
+            archive_text::put_mark(o);
+            put_subtree(o, root->rson, Form::escaped);
             return o.finish();
         },
         why);

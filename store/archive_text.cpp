@@ -117,11 +117,16 @@ Form read_mark(FILE* f) {
     return Form::plain;
 }
 
-void put(TokenWriter& o, const std::string& s, Form form) {
-    if (form == Form::plain || fits_bare(s))
+bool put(TokenWriter& o, const std::string& s, Form form) {
+    if (form == Form::plain) {
+        o.put(s.data(), s.size());
+        return fits_plain(s);
+    }
+    if (fits_bare(s))
         o.put(s.data(), s.size());
     else
         put_escaped(o, s);
+    return true;
 }
 
 Read read(TokenReader& in, Form form, std::string& out) {

@@ -30,8 +30,9 @@ void put_mark(TokenWriter& out);
 // plain.
 Form read_mark(FILE* f);
 
-// In the plain form the text must fit (fits_plain).
-void put(TokenWriter& out, const std::string& s, Form form);
+// False when the form cannot carry the text: the plain form, and a text that does not
+// fit it (its bytes are written all the same).
+bool put(TokenWriter& out, const std::string& s, Form form);
 
 enum class Read { text, end, bad };
 // One text, which in the escaped forms may span several tokens; `end` when no token is

@@ -278,3 +278,13 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
     sync_folder(folder);
     return true;
 }
+
+bool empty_file(FILE* f) {
+    if (std::fflush(f) != 0) return false;
+    std::rewind(f);
+#ifdef _WIN32
+    return _chsize(_fileno(f), 0) == 0;
+#else
+    return ftruncate(fileno(f), 0) == 0;
+#endif
+}

@@ -15,4 +15,7 @@
 bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
                          std::string& why);
 
+// Empties a file that `write` is writing, so that it starts again from the beginning.
+bool empty_file(FILE* f);
+
 #endif
