@@ -62,6 +62,8 @@ int open_new(const std::string& name, bool text) {
 
 bool sync_to_disk(FILE* f) { return _commit(_fileno(f)) == 0; }
 
+bool take_mode(int, const struct stat*) { return true; }  // writable, as a file replaced is
+
 void sync_folder(const std::string&) {}  // the moves are written through
 
 bool hard_link(const char* from, const std::string& to) {
@@ -102,6 +104,10 @@ int open_new(const std::string& name, bool) {
 
 bool sync_to_disk(FILE* f) { return fsync(fileno(f)) == 0; }
 
+bool take_mode(int fd, const struct stat* like) {
+    return like == nullptr || fchmod(fd, like->st_mode & 07777) == 0;
+}
+
 // So that the renames themselves survive a power cut; a folder that cannot be synced
 // changes nothing about which archive is in place.
 void sync_folder(const std::string& folder) {
@@ -137,18 +143,7 @@ std::vector<std::string> names_in(const std::string& folder) {
 FILE* create_new(const std::string& name, const struct stat* like, bool text) {
     const int fd = open_new(name, text);
     if (fd < 0) return nullptr;
-#ifndef _WIN32
-    if (like != nullptr && fchmod(fd, like->st_mode & 07777) != 0) {
-        const int e = errno;
-        close(fd);
-        remove_name(name);
-        errno = e;
-        return nullptr;
-    }
-#else
-    (void)like;
-#endif
-    FILE* f = fdopen(fd, text ? "w" : "wb");
+    FILE* f = take_mode(fd, like) ? fdopen(fd, text ? "w" : "wb") : nullptr;
     if (f == nullptr) {
         const int e = errno;
         close(fd);
