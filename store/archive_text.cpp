@@ -30,12 +30,15 @@ bool gbk_pair(const std::string& s, size_t i) {
     return trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
 }
 
-bool fits_bare(const std::string& s) {
+// 1 to 99 bytes, none of them one that `refused` names.
+bool fits_token(const std::string& s, bool (*refused)(unsigned char)) {
     if (s.empty() || s.size() > kMaxToken) return false;
     for (unsigned char c : s)
-        if (needs_escape(c)) return false;
+        if (refused(c)) return false;
     return true;
 }
+
+bool fits_bare(const std::string& s) { return fits_token(s, needs_escape); }
 
 void put_escaped(TokenWriter& o, const std::string& s) {
     static const char hex[] = "0123456789ABCDEF";
@@ -89,12 +92,7 @@ Piece decode_piece(const char* p, size_t n, std::string& out) {
 
 }  // namespace
 
-bool fits_plain(const std::string& s) {
-    if (s.empty() || s.size() > kMaxToken) return false;
-    for (unsigned char c : s)
-        if (is_token_space(c)) return false;
-    return true;
-}
+bool fits_plain(const std::string& s) { return fits_token(s, is_token_space); }
 
 void put_mark(TokenWriter& o) {
     o.put(kMark, sizeof kMark - 1);
