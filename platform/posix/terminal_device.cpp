@@ -216,6 +216,7 @@ TerminalDevice::TerminalDevice(const Options& o) : opt_(o) {
     }
     g_out_fd = fileno(opt_.out);
     g_in_fd = opt_.in_fd;
+    g_restore_len = g_take_len = 0;  // the sequences of this terminal, not of one before it
     add_restore(kMouseOff);
     add_restore(tigetstr(const_cast<char*>("sgr0")));
     add_restore(tigetstr(const_cast<char*>("cnorm")));
