@@ -69,6 +69,7 @@ TEST_F(ImportFile, EdgeCasesReportOnTheirRowsAndAddTheGoodLines) {
          {{"a", "b", "c", "d", 10}, {"xy", "z", "w", "v", 11}}},
         {"a blank, a CR, a byte begins no field", "a b c d \r17\n", {false}, {}},
         {"a sixth field", "a b c d 13 extra\n", {false}, {}},
+        {"a sixth field of digits", "a b c d 1 2\n", {false}, {}},
         {"four fields", "a b c d\n", {false}, {}},
         {"largest student number", "a b c d 2147483647\n", {true}, {{"a", "b", "c", "d", 2147483647}}},
         {"one above", "a b c d 2147483648\n", {false}, {}},
