@@ -141,3 +141,18 @@ TEST(PasswordHash, NoTypedPasswordLooksLikeAHash) {
         ASSERT_FALSE(password_hash::is_hash(t)) << t;
     }
 }
+
+// The largest count that is still hashed: ten times make()'s. The token is made once
+// beforehand (token_for's salt), so only the check itself costs: one full hash of
+// 6,000,000 iterations, about 1.5 s. No cheaper way shows the bound, as only matches()
+// applies it.
+TEST(PasswordHash, ATokenOfTenTimesTheCurrentCountStillMatches) {
+    const std::string token =
+        "pbkdf2-sha256$6000000$AxQlNkdYaXqLnK2+z+DxAg$72gikdyFZ2A2lIFNjwg46ad8ag0aXCiQP9DyHA4ZB1A";
+    ASSERT_EQ(token.rfind("pbkdf2-sha256$" +
+                              std::to_string(password_hash::detail::kMaxCheckedIterations) + "$",
+                          0),
+              0u)
+        << "the token must carry the largest count that is hashed";
+    EXPECT_TRUE(password_hash::matches(token, "pw"));
+}
