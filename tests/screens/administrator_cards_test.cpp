@@ -333,16 +333,28 @@ TEST_F(CardForms, ReissueDoesNotAskForActivation) {
     EXPECT_FALSE(node->card.get_activation());
 }
 
-TEST_F(CardForms, ReissueRefusesACardNumberWithNoNextNumber) {
-    // Only a doctored archive can hold such a number; the sum would overflow.
-    const int64_t top = std::numeric_limits<int64_t>::max() - 99999999;
-    Node* node = new Node("Wang", "EE", "AI", "C2", 20210001, 0, true, top, false, true, "");
-    add(*root, *node);
-    const auto after = confirm(scene_administrator_reissue_card, "20210001", 1);
-    EXPECT_TRUE(shows(after[0], kCardResult.x, kCardResult.y,
-                      u8"该卡已挂失或非法，请联系工作人员！"));
-    EXPECT_EQ(node->card.get_num(), top);
-    EXPECT_TRUE(node->card.get_lock());
+TEST_F(CardForms, ReissueGoesUpToTheLargestCardNumberAndNoFurther) {
+    // Only a doctored archive can hold such numbers; past the last one the sum would
+    // overflow.
+    const int64_t max = std::numeric_limits<int64_t>::max();
+    struct Case {
+        int id;
+        int64_t num;
+        const char* answer;
+        int64_t after;
+        bool frozen_after;
+    };
+    for (const Case& c :
+         {Case{20210001, max - 100000000, u8"补办成功，原卡已作废！", max, false},
+          Case{20210002, max - 99999999, u8"该卡已挂失或非法，请联系工作人员！", max - 99999999, true}}) {
+        SCOPED_TRACE(c.num);
+        Node* node = new Node("Wang", "EE", "AI", "C2", c.id, 0, true, c.num, false, true, "");
+        add(*root, *node);
+        const auto after = confirm(scene_administrator_reissue_card, std::to_string(c.id), 1);
+        EXPECT_TRUE(shows(after[0], kCardResult.x, kCardResult.y, c.answer));
+        EXPECT_EQ(node->card.get_num(), c.after);
+        EXPECT_EQ(node->card.get_lock(), c.frozen_after);
+    }
 }
 
 class LibraryList : public AdministratorScene {};
