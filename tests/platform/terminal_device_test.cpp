@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/button.h"
 #include "console/textbox.h"
@@ -194,6 +196,72 @@ int mouse_reports_follow_the_input_mode(FILE* in, const char* term) {
 TEST_F(Terminal, MouseReportsAreOffWhileTheInputModeKeepsQuickEditOn) {
     EXPECT_EXIT(std::_Exit(mouse_reports_follow_the_input_mode(in_, term_name_)),
                 ::testing::ExitedWithCode(0), "");
+}
+
+// In a child of its own: makes a device owning its terminal for each name in turn,
+// each given back before the next, the last one writing to `path`; then stops the
+// program as Ctrl+Z does and ends it by a signal. Its process group is orphaned, so the
+// stop is discarded and the device goes straight on to take the terminal back.
+[[noreturn]] void stop_and_end_after(const std::vector<const char*>& terms, FILE* in,
+                                     const std::string& path) {
+    alarm(10);  // a stop that is not discarded fails the test, not hangs it
+    setsid();
+    for (size_t i = 0; i + 1 < terms.size(); ++i) {
+        FILE* out = std::tmpfile();
+        platform::TerminalDevice::Options o;
+        o.out = out;
+        o.in = in;
+        o.in_fd = -1;
+        o.term = terms[i];
+        o.rows = 25;
+        o.cols = 94;
+        platform::TerminalDevice{o};
+    }
+    FILE* out = std::fopen(path.c_str(), "w");
+    platform::TerminalDevice::Options o;
+    o.out = out;
+    o.in = in;
+    o.in_fd = -1;
+    o.term = terms.back();
+    o.rows = 25;
+    o.cols = 94;
+    platform::TerminalDevice last(o);
+    std::fflush(out);
+    const char mark[] = "<signals>";
+    if (write(fileno(out), mark, sizeof mark - 1) < 0) std::_Exit(1);
+    raise(SIGTSTP);
+    raise(SIGTERM);
+    std::_Exit(1);  // not reached: the device ends the program on SIGTERM
+}
+
+// What the device wrote once the signals came: the restore sequence (the stop), the
+// take-back sequence, and the restore sequence again (the end).
+std::string sent_on_signals(const std::string& path) {
+    std::string all;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        for (int ch; (ch = std::fgetc(f)) != EOF;) all += static_cast<char>(ch);
+        std::fclose(f);
+    }
+    const size_t at = all.find("<signals>");
+    return at == std::string::npos ? std::string() : all.substr(at + 9);
+}
+
+TEST_F(Terminal, ASecondOwningDeviceSendsOnlyItsOwnRestoreAndTakeBack) {
+    char path[] = "/tmp/terminal-device-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EXIT(stop_and_end_after({"screen"}, in_, path), ::testing::ExitedWithCode(128 + SIGTERM), "");
+    const std::string alone = sent_on_signals(path);
+    EXPECT_EXIT(stop_and_end_after({"xterm-256color", "screen"}, in_, path),
+                ::testing::ExitedWithCode(128 + SIGTERM), "");
+    const std::string second = sent_on_signals(path);
+    std::remove(path);
+    // screen's own: mouse reports off, main screen (rmcup), then the alternate one (smcup).
+    EXPECT_NE(alone.find("\x1b[?1006l"), std::string::npos) << alone;
+    EXPECT_NE(alone.find("\x1b[?1049l"), std::string::npos) << alone;
+    EXPECT_NE(alone.find("\x1b[?1049h"), std::string::npos) << alone;
+    EXPECT_EQ(second, alone) << "xterm's sequences (\\e[23;0;0t, \\e[22;0;0t) must not follow";
 }
 
 class TerminalCost : public Terminal, public ::testing::WithParamInterface<const char*> {
