@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The student's main road in a real terminal: load a prepared archive, log in with an
-# empty password, activate the card, set a password, log out, log in with it, list the
-# records by date and by place, and leave through "退出".
+# The student's main road in a real terminal: load a prepared archive, close the format
+# box by clicks on its "[ OK ]", log in with an empty password, activate the card, set a
+# password, log out, log in with it, list the records by date and by place, and leave
+# through "退出".
 # Usage: student.sh <build folder holding card_manager>
 set -euo pipefail
 
@@ -41,6 +42,22 @@ login() {
 expect 38 8 "是否导入已有存档？"
 click 35 11                                     # "是"
 expect 34 6 "欢迎使用Nelk校园卡管理系统"
+expect 62 15 "学生操作"
+
+# The format box closes on a click where its "[ OK ]" stands on the screen: on its first
+# cell, then, for a second box, on its last.
+click 62 15                                     # "学生操作"
+expect 5 5 "> 学生登录"
+for cell in 0 5; do
+    click 46 17                                 # "登录" with both boxes empty
+    expect 42 10 "格式错误"
+    at="$(where_is "[ OK ]")"
+    read -r col row <<<"$at"
+    click $((col + cell)) "$row"
+    expect_gone "[ OK ]"
+    expect 5 5 "> 学生登录"
+done
+click 4 2                                       # "返回"
 expect 62 15 "学生操作"
 
 login 20210001 ""

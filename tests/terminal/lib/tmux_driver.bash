@@ -103,6 +103,36 @@ expect() {
     fail "expected \"$text\" at ($col,$row), found \"${got//$'\x01'/}\""
 }
 
+# The cell where the text first begins on the screen as read back, as "col row"; waits
+# up to 10 s for it, then fails.
+where_is() {
+    local want line prefix row
+    want="$(in_cells "$1")"
+    for _ in $(seq 100); do
+        row=0
+        while IFS= read -r line; do
+            line="$(in_cells "$line")"
+            if [[ "$line" == *"$want"* ]]; then
+                prefix="${line%%"$want"*}"
+                echo "${#prefix} $row"
+                return 0
+            fi
+            row=$((row + 1))
+        done <<<"$(screen)"
+        sleep 0.1
+    done
+    fail "\"$1\" is nowhere on the screen"
+}
+
+# Waits (up to 10 s) until the text stands nowhere on the screen.
+expect_gone() {
+    for _ in $(seq 100); do
+        [[ "$(screen)" == *"$1"* ]] || return 0
+        sleep 0.1
+    done
+    fail "\"$1\" is still on the screen"
+}
+
 # The row as the terminal shows it, trailing blanks cut.
 row_text() { screen | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }
 
