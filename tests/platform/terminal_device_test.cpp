@@ -206,26 +206,20 @@ TEST_F(Terminal, MouseReportsAreOffWhileTheInputModeKeepsQuickEditOn) {
                                      const std::string& path) {
     alarm(10);  // a stop that is not discarded fails the test, not hangs it
     setsid();
-    for (size_t i = 0; i + 1 < terms.size(); ++i) {
-        FILE* out = std::tmpfile();
+    auto options = [in](FILE* out, const char* term) {
         platform::TerminalDevice::Options o;
         o.out = out;
         o.in = in;
         o.in_fd = -1;
-        o.term = terms[i];
+        o.term = term;
         o.rows = 25;
         o.cols = 94;
-        platform::TerminalDevice{o};
-    }
+        return o;
+    };
+    for (size_t i = 0; i + 1 < terms.size(); ++i)
+        platform::TerminalDevice{options(std::tmpfile(), terms[i])};
     FILE* out = std::fopen(path.c_str(), "w");
-    platform::TerminalDevice::Options o;
-    o.out = out;
-    o.in = in;
-    o.in_fd = -1;
-    o.term = terms.back();
-    o.rows = 25;
-    o.cols = 94;
-    platform::TerminalDevice last(o);
+    platform::TerminalDevice last(options(out, terms.back()));
     std::fflush(out);
     const char mark[] = "<signals>";
     if (write(fileno(out), mark, sizeof mark - 1) < 0) std::_Exit(1);
@@ -251,7 +245,8 @@ TEST_F(Terminal, ASecondOwningDeviceSendsOnlyItsOwnRestoreAndTakeBack) {
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
-    EXPECT_EXIT(stop_and_end_after({"screen"}, in_, path), ::testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_EXIT(stop_and_end_after({"screen"}, in_, path), ::testing::ExitedWithCode(128 + SIGTERM),
+                "");
     const std::string alone = sent_on_signals(path);
     EXPECT_EXIT(stop_and_end_after({"xterm-256color", "screen"}, in_, path),
                 ::testing::ExitedWithCode(128 + SIGTERM), "");
