@@ -25,11 +25,11 @@ using test::write_file;
 
 const char* const kFile = "data/save.txt";
 
-bool replace_with(const std::string& bytes) {
-    std::string why;
+bool replace_with(const std::string& bytes, KeepOld keep = KeepOld::as_bak) {
+    std::string kept, why;
     return replace_file_safely(
         kFile, [&bytes](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); },
-        why);
+        keep, kept, why);
 }
 
 mode_t mode_of(const char* path) {
