@@ -128,8 +128,8 @@ unsigned long own_pid() { return static_cast<unsigned long>(getpid()); }
 // A process of another user answers EPERM: it is alive.
 bool alive(unsigned long pid) { return kill(pid_t(pid), 0) == 0 || errno == EPERM; }
 
-// No system gives process ids above Linux's highest limit.
-bool could_be_pid(unsigned long n) { return n != 0 && n <= 4194304; }
+// No system gives process ids at or above Linux's highest limit of pid_max.
+bool could_be_pid(unsigned long n) { return n != 0 && n < 4194304; }
 
 bool may_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
 
