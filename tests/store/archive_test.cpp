@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_calls.h"
 #include "files_fixture.h"
 #include "platform/rand_testing.h"
 #include "screens/FrontEnd.h"
@@ -694,6 +695,36 @@ TEST_F(Archive, AnArchiveThatCannotBeOpenedLoadsNothingAndSaysSo) {
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Passing the guard, an archive that cannot be read says so and why, told apart from
+// damage at a card, and nothing is loaded.
+TEST_F(Archive, AnArchiveThatIsAFolderCannotBeReadAndSaysSo) {
+    std::filesystem::create_directory(kSave);
+    load(root_);
+    EXPECT_TRUE(nodes_below(root_).empty());
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].caption, u8"存档无法读取");
+    EXPECT_EQ(dev.boxes[0].text, unreadable_after(0, kFolderInTheWay));
+}
+
+// The export's second writing, with its texts escaped, starts from the beginning of the
+// file, or the export fails: never an archive behind a run of NUL bytes.
+TEST_F(Archive, ARewriteWhoseSeekFailsFailsTheExport) {
+    add_card(root_, "a b", 2);  // a blank: the marked form
+    const std::string old = "old b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    write_file(kSave, old);
+    {
+        failing_calls::Plan plan;
+        plan.fail(failing_calls::Call::fseek, EIO);
+        EXPECT_FALSE(output(root_));
+    }
+    EXPECT_EQ(read_file(kSave), old);
+    EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    expect_export_failure(dev.boxes[0], u8"无法写入新文件", std::strerror(EIO));
+    EXPECT_TRUE(output(root_));
+    EXPECT_EQ(read_text_file(kSave).compare(0, kMark.size(), kMark), 0);
 }
 #endif
 
