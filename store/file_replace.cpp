@@ -407,7 +407,7 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
             return fail(why,
                         "无法保留原文件为" +
                             (keep == KeepOld::as_bak ? here.base + ".bak"
-                                                     : here.base + ".<日期>-<时间>.bak"),
+                                                     : here.base + ".年月日-时分秒.bak"),
                         reason);
         }
         if (keep == KeepOld::as_bak) kept = bak;
