@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine_fixture.h"
+#include "platform/console_api.h"
 #include "store/archive_testing.h"
 
 namespace machine_test {
@@ -356,8 +357,9 @@ TEST_F(StartAndExit, ExportsAfterNoNeverLoseTheArchiveTheyDidNotLoad) {
             const std::string added = test::added_name(kept, now);
             ASSERT_EQ(dev.boxes.size(), 1u);
             EXPECT_EQ(dev.boxes[0].caption, u8"存档已导出");
-            EXPECT_EQ(dev.boxes[0].text, u8"本次没有完整导入原存档，原存档已另存为data/" + added +
-                                             u8"\n以后的导出不会覆盖它");
+            const std::string kept_at = std::string(platform::save_path, 5) + added;  // data/ as written
+            EXPECT_EQ(dev.boxes[0].text, u8"本次没有完整导入原存档，原存档已另存为" + kept_at +
+                                      u8"\n以后的导出不会覆盖它");
         } else {
             EXPECT_TRUE(dev.boxes.empty());
         }

@@ -26,6 +26,7 @@
 #include "failing_calls.h"
 #include "files_fixture.h"
 #include "platform/rand_testing.h"
+#include "platform/console_api.h"
 #include "screens/FrontEnd.h"
 #include "store/password_hash.h"
 
@@ -537,8 +538,9 @@ TEST_F(Archive, ADamagedArchiveThenAnExportKeepsTheWholeFileUnderANameOfItsOwn) 
         EXPECT_EQ(read_file("data/" + added), damaged);
         ASSERT_EQ(dev.boxes.size(), 2u);
         EXPECT_EQ(dev.boxes[1].caption, u8"存档已导出");
-        EXPECT_EQ(dev.boxes[1].text, u8"本次没有完整导入原存档，原存档已另存为data/" + added +
-                                         u8"\n以后的导出不会覆盖它");
+        const std::string kept_at = std::string(platform::save_path, 5) + added;  // data/ as written
+        EXPECT_EQ(dev.boxes[1].text, u8"本次没有完整导入原存档，原存档已另存为" + kept_at +
+                                  u8"\n以后的导出不会覆盖它");
     }
     EXPECT_EQ(read_file("data/save.txt.bak"), "an earlier backup\n");
     EXPECT_EQ(data_folder().size(), 4u);
@@ -608,7 +610,11 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     EXPECT_FALSE(output(root_));
     EXPECT_EQ(read_file("data"), "not a folder");
     ASSERT_EQ(dev.boxes.size(), 1u);
+#ifdef _WIN32  // the runtime finds no file there
+    expect_export_failure(dev.boxes[0], u8"无法创建新文件", "");
+#else
     expect_export_failure(dev.boxes[0], u8"无法查看原文件", std::strerror(ENOTDIR));
+#endif
     std::filesystem::remove("data");
 
     // And a save that can go through replaces the archive whole.
