@@ -49,10 +49,13 @@ void window_sucess_import(int count);
 void window_failed_import(int count);
 void window_show_num(int num);
 
-// Message boxes of the archive: a load that stopped after `count` whole cards, and a
-// save that failed for the reason given.
+// Message boxes of the archive: a load that stopped after `count` whole cards, at a
+// spoiled card or at an archive that could not be read for `reason`; a save that failed
+// for the reason given; a save that kept the archive it replaced as `name`.
 void window_failed_import_save(int count);
+void window_failed_read_save(int count, const std::string& reason);
 void window_failed_export_save(const std::string& why);
+void window_kept_old_save(const std::string& name);
 
 // File guards: true when the file exists and is accessible.
 bool window_import_student();

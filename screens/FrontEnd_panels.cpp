@@ -90,11 +90,30 @@ void window_sucess_import(int count) { line("第", count, "位同学成功录入
 void window_failed_import(int count) { line("第", count, "位同学格式错误！！"); }
 void window_show_num(int num) { line("共 ", num, "条查询记录"); }
 
+// After a load that was not whole, the export keeps the archive under a name of its
+// own (see output).
+const char kKeptOnExport[] =
+    "现在导出存档将只写入已导入的同学，原存档会另存为save.txt.年月日-时分秒.bak";
+
 void window_failed_import_save(int count) {
     const std::string text = "存档在第" + std::to_string(count + 1) + "位同学处中断，只导入了前" +
-                             std::to_string(count) + "位同学！\n" +
-                             "现在导出存档将只写入已导入的同学，原存档会保留为save.txt.bak";
+                             std::to_string(count) + "位同学！\n" + kKeptOnExport;
     MessageBoxA(nullptr, text.c_str(), "存档损坏", MB_OK);
+}
+
+void window_failed_read_save(int count, const std::string& reason) {
+    const std::string text =
+        "存档无法读取（" + reason + "），" +
+        (count == 0 ? std::string("没有导入任何同学！")
+                    : "只导入了前" + std::to_string(count) + "位同学！") +
+        "\n" + kKeptOnExport;
+    MessageBoxA(nullptr, text.c_str(), "存档无法读取", MB_OK);
+}
+
+void window_kept_old_save(const std::string& name) {
+    const std::string text =
+        "本次没有完整导入原存档，原存档已另存为" + name + "\n以后的导出不会覆盖它";
+    MessageBoxA(nullptr, text.c_str(), "存档已导出", MB_OK);
 }
 
 void window_failed_export_save(const std::string& why) {

@@ -1,5 +1,6 @@
 // The archive file: every card of the sentinel's right subtree with both of its
 // transaction lists, as white-space-separated tokens.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "screens/FrontEnd.h"
 #include "store/DRAVO.h"
 #include "store/archive_numbers.h"
+#include "store/archive_testing.h"
 #include "store/archive_text.h"
 #include "store/card_passwords.h"
 #include "store/file_replace.h"
@@ -19,6 +21,10 @@
 namespace {
 
 using archive_text::Form;
+
+// Whether the archive on disk is one that the register holds whole: loaded whole at the
+// start of the run, or written by it since.
+bool register_holds_archive = false;
 
 // Preorder, with a stack of our own: the depth of the tree is not the call stack's.
 template <class Visit>
@@ -273,7 +279,9 @@ void out_all(Node* root) {
 
 bool output(Node* root) {
     if (root == nullptr) return true;
-    std::string why;
+    // An archive this register does not hold whole is kept where no export replaces it.
+    const KeepOld keep = register_holds_archive ? KeepOld::as_bak : KeepOld::under_own_name;
+    std::string kept, why;
     const bool saved = replace_file_safely(
         platform::save_path,
         [root](FILE* f) {
@@ -287,32 +295,47 @@ bool output(Node* root) {
             put_subtree(o, root->rson, Form::escaped);
             return o.finish();
         },
-        why);
-    if (!saved) window_failed_export_save(why);
-    return saved;
+        keep, kept, why);
+    if (!saved) {
+        window_failed_export_save(why);
+        return false;
+    }
+    if (keep == KeepOld::under_own_name && !kept.empty()) window_kept_old_save(kept);
+    register_holds_archive = true;
+    return true;
 }
 
 // The cards before a spoiled one are loaded, and the user is told where the archive
-// stopped, so that no export drops the rest unawares.
+// stopped, or why it could not be read, so that no export drops the rest unawares.
 void input(Node* root) {
+    register_holds_archive = false;
     if (root == nullptr || !window_import_save()) return;
     FILE* f = std::fopen(platform::save_path, "rb");
     if (f == nullptr) {
-        window_failed_import_save(0);
+        window_failed_read_save(0, reason_of(errno));
         return;
     }
+    errno = 0;
     const Form form = archive_text::read_mark(f);
     Loaded got = read_cards(f, form);
     // Earlier runs escaped texts without marking the archive. Such an archive is read
     // that way only where its plain tokens cannot be read, so that no plain archive is
     // ever decoded.
-    if (!got.whole && form == Form::plain && std::fseek(f, 0, SEEK_SET) == 0) {
+    if (!got.whole && !std::ferror(f) && form == Form::plain && std::fseek(f, 0, SEEK_SET) == 0) {
         Loaded earlier = read_cards(f, Form::unmarked_escapes);
         if (earlier.whole) std::swap(got, earlier);
         free_cards(earlier.cards);
     }
+    const bool unreadable = std::ferror(f) != 0;
+    const int read_error = errno;
     std::fclose(f);
     change_passwords(got.plain_passwords);
     for (Node* n : got.cards) add(*root, *n);
-    if (!got.whole) window_failed_import_save(int(got.cards.size()));
+    register_holds_archive = got.whole;
+    if (unreadable)
+        window_failed_read_save(int(got.cards.size()), reason_of(read_error));
+    else if (!got.whole)
+        window_failed_import_save(int(got.cards.size()));
 }
+
+void archive_load_forget_for_tests() { register_holds_archive = false; }

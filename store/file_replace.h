@@ -6,16 +6,27 @@
 #include <functional>
 #include <string>
 
+// Where the file replaced is kept: as `path` + ".bak", which the next replacement
+// replaces in turn, or under a name of its own, "<path>.<yyyymmdd>-<hhmmss>.bak", that
+// no replacement ever takes again.
+enum class KeepOld { as_bak, under_own_name };
+
 // Writes a new file beside `path` with `write` (created exclusively, under a name of
-// this process's own, with the mode of the file it replaces), syncs it, keeps the file
-// it replaces as `path` + ".bak" and renames the new one into place. New files that a
-// killed replacement left behind are removed first. A file the user may not write is
-// not replaced. On any failure `path` is left as it was and `why` names the step and
-// the system's text for the error.
+// this process's own, with the owner, group and mode of the file it replaces as far as
+// the system allows), syncs it, keeps the file it replaces as `keep` says (`kept` names
+// the copy, "" when there was no file) and renames the new one into place. Where `path`
+// is a symbolic link, the file it leads to is replaced and the link stays. New files
+// that a killed replacement left behind are removed first. A file the user may not
+// write is not replaced. On any failure `path` is left as it was and `why` names the
+// step and its reason.
 bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
-                         std::string& why);
+                         KeepOld keep, std::string& kept, std::string& why);
 
 // Empties a file that `write` is writing, so that it starts again from the beginning.
 bool empty_file(FILE* f);
+
+// Why a call failed with this errno value: the common causes in Chinese, any other in
+// the system's own words.
+std::string reason_of(int error);
 
 #endif

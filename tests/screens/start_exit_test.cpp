@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "machine_fixture.h"
+#include "platform/console_api.h"
+#include "store/archive_testing.h"
 
 namespace machine_test {
 namespace {
@@ -81,6 +83,7 @@ const char* const kArchive =
     "0.000000 1 220200002 0 0 $\n"
     "0\n"
     "0\n";
+
 
 class StartAndExit : public MachineScene {
 protected:
@@ -212,7 +215,8 @@ TEST_F(StartAndExit, ADamagedArchiveLoadsItsFirstCardsAndABoxSaysWhereItStopped)
     ASSERT_EQ(dev.boxes.size(), 1u);
     EXPECT_EQ(dev.boxes[0].caption, u8"存档损坏");
     EXPECT_EQ(dev.boxes[0].text, u8"存档在第2位同学处中断，只导入了前1位同学！\n"
-                                 u8"现在导出存档将只写入已导入的同学，原存档会保留为save.txt.bak");
+                                 u8"现在导出存档将只写入已导入的同学，原存档会另存为"
+                                 u8"save.txt.年月日-时分秒.bak");
     const test::Frame& box = dev.last_box();
     EXPECT_TRUE(is_start_question(box));
     EXPECT_EQ(rest_of_row(box, 34, 13), u8"即将导入data文件夹下的save.txt");
@@ -247,7 +251,11 @@ TEST_F(StartAndExit, ExitFromTheStartQuestionCancelledAsksAgainAndConfirmedSaves
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"start", "sign out", "start", "sign out", "export"}));
     EXPECT_EQ(read_file("data/save.txt"), "");
-    EXPECT_EQ(read_file("data/save.txt.bak"), kArchive);  // the archive not loaded is kept
+    // The archive not loaded is kept under a name of its own.
+    const std::vector<std::string> kept = test::kept_archives();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file("data/" + kept[0]), kArchive);
+    EXPECT_FALSE(std::filesystem::exists("data/save.txt.bak"));
     EXPECT_EQ(root, nullptr);
     EXPECT_EQ(dev.exits, std::vector<int>{1});
 }
@@ -311,6 +319,57 @@ TEST_F(StartAndExit, NoAtTheExportLeavesTheArchiveAsItWas) {
     EXPECT_EQ(root, nullptr);
 }
 
+// Runs after "否", one after the other, each answering "是" to the export: no run
+// replaces an archive it did not load, so the archive of before them is never lost. A
+// run that loads the archive whole keeps it as save.txt.bak, as before.
+TEST_F(StartAndExit, ExportsAfterNoNeverLoseTheArchiveTheyDidNotLoad) {
+    ScratchDir dir;
+    write_file("data/save.txt", kArchive);
+    write_file("data/save.txt.bak", "an earlier backup\n");
+    struct Run {
+        At start;               // the answer at the start question
+        size_t kept;            // copies under names of their own after the run
+        const char* bak;        // save.txt.bak after the run
+    };
+    const std::vector<Run> runs = {
+        {kNo, 1, "an earlier backup\n"},
+        {kNo, 2, "an earlier backup\n"},
+        {kYes, 2, ""},  // the empty archive, loaded whole
+    };
+    std::vector<std::string> kept;
+    std::string first_copy;  // of the archive of before the runs
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        root = test::make_sentinel();
+        archive_load_forget_for_tests();
+        dev.boxes.clear();
+        dev.exits.clear();
+        click(runs[i].start);
+        click(kClose);
+        click(kSignOutYes);
+        click(kYes);
+        EXPECT_THROW(scene_welcome(), test::ProcessExit);
+        EXPECT_EQ(read_file("data/save.txt"), "");
+        EXPECT_EQ(read_file("data/save.txt.bak"), runs[i].bak);
+        const std::vector<std::string> now = test::kept_archives();
+        ASSERT_EQ(now.size(), runs[i].kept);
+        if (now.size() > kept.size()) {
+            const std::string added = test::added_name(kept, now);
+            ASSERT_EQ(dev.boxes.size(), 1u);
+            EXPECT_EQ(dev.boxes[0].caption, u8"存档已导出");
+            const std::string kept_at = std::string(platform::save_path, 5) + added;  // data/ as written
+            EXPECT_EQ(dev.boxes[0].text, u8"本次没有完整导入原存档，原存档已另存为" + kept_at +
+                                      u8"\n以后的导出不会覆盖它");
+        } else {
+            EXPECT_TRUE(dev.boxes.empty());
+        }
+        kept = now;
+        if (first_copy.empty()) first_copy = kept[0];
+        EXPECT_EQ(read_file("data/" + first_copy), kArchive);
+        EXPECT_EQ(dev.exits, std::vector<int>{1});
+    }
+}
+
 // A failed export says why, then asks again: "否" leaves without saving, "是" retries.
 TEST_F(StartAndExit, AFailedExportSaysWhyAndAsksAgain) {
     for (bool retry : {false, true}) {
@@ -328,9 +387,8 @@ TEST_F(StartAndExit, AFailedExportSaysWhyAndAsksAgain) {
         EXPECT_THROW(scene_machine_choice(), test::ProcessExit);
         ASSERT_EQ(dev.boxes.size(), 1u);
         EXPECT_EQ(dev.boxes[0].caption, u8"导出失败");
-        EXPECT_EQ(dev.boxes[0].text, std::string(u8"存档导出失败：无法创建新文件（") +
-                                         std::strerror(ENOENT) +
-                                         u8"）\n原存档未改动，请重试或选择“否”");
+        EXPECT_EQ(dev.boxes[0].text, u8"存档导出失败：无法创建新文件（文件或文件夹不存在）\n"
+                                     u8"原存档未改动，请重试或选择“否”");
         // The box stands over the export question, which is then drawn again.
         const test::Frame* box = &dev.last_box();
         EXPECT_EQ(cells(*box, 38, 8, 18), u8"是否新建导出存档？");

@@ -23,8 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "failing_calls.h"
 #include "files_fixture.h"
 #include "platform/rand_testing.h"
+#include "platform/console_api.h"
 #include "screens/FrontEnd.h"
 #include "store/password_hash.h"
 
@@ -49,12 +51,24 @@ std::string printf_fixed(double v) {
 // The first line of an archive whose texts are escaped.
 const std::string kMark = "%NELK-ARCHIVE texts escaped as %XX\n";
 
+const std::string kKeptOnExport =
+    u8"现在导出存档将只写入已导入的同学，原存档会另存为save.txt.年月日-时分秒.bak";
+
 // The load's box, for a load that stopped after `count` whole cards.
 std::string stopped_at(int count) {
     return u8"存档在第" + std::to_string(count + 1) + u8"位同学处中断，只导入了前" +
            std::to_string(count) +
-           u8"位同学！\n现在导出存档将只写入已导入的同学，原存档会保留为save.txt.bak";
+           u8"位同学！\n" + kKeptOnExport;
 }
+
+// The load's box, for an archive that could not be read after `count` whole cards.
+std::string unreadable_after(int count, const std::string& reason) {
+    return u8"存档无法读取（" + reason + u8"），" +
+           (count == 0 ? std::string(u8"没有导入任何同学！")
+                       : u8"只导入了前" + std::to_string(count) + u8"位同学！") +
+           "\n" + kKeptOnExport;
+}
+
 
 std::vector<std::string> data_folder() { return test::names_in("data"); }
 
@@ -107,6 +121,8 @@ TEST_F(Archive, WritesThePlainTokenFormatByteForByte) {
 }
 
 TEST_F(Archive, EmptyRegisterIsAnEmptyFileAndLeavesNoScratchFile) {
+    write_file(kSave, "");
+    load(fresh_register());  // loaded whole: the export keeps it as save.txt.bak
     write_file(kSave, "old contents\n");
     EXPECT_TRUE(output(root_));
     EXPECT_EQ(read_file(kSave), "");
@@ -488,9 +504,10 @@ TEST_F(Archive, BalancesAndAmountsMustBeFiniteDecimals) {
     EXPECT_TRUE(dev.boxes.empty());
 }
 
-// A load that stopped early, then an export: the archive that was there is kept as
-// save.txt.bak byte for byte.
-TEST_F(Archive, ADamagedArchiveThenAnExportKeepsTheWholeFileAsBak) {
+// A load that stopped early, then an export: the archive that was there is kept byte for
+// byte under a name of its own, which the box gives; save.txt.bak is left alone, and so
+// is the copy of an earlier export in the same second.
+TEST_F(Archive, ADamagedArchiveThenAnExportKeepsTheWholeFileUnderANameOfItsOwn) {
     for (int i = 0; i < 30; ++i) add_card(root_, "n" + std::to_string(i), 100 + i, i + 0.5);
     ASSERT_TRUE(output(root_));
     const std::string full = read_file(kSave);
@@ -502,9 +519,10 @@ TEST_F(Archive, ADamagedArchiveThenAnExportKeepsTheWholeFileAsBak) {
     std::string one_byte = full, not_a_number = full;
     one_byte[second_balance] = 'x';
     not_a_number.replace(second_balance, full.find(' ', second_balance) - second_balance, "nan");
+    write_file("data/save.txt.bak", "an earlier backup\n");
+    std::vector<std::string> kept;
     for (const std::string& damaged : {one_byte, not_a_number}) {
         write_file(kSave, damaged);
-        std::filesystem::remove("data/save.txt.bak");
         Node* r = fresh_register();
         dev.boxes.clear();
         load(r);
@@ -512,25 +530,41 @@ TEST_F(Archive, ADamagedArchiveThenAnExportKeepsTheWholeFileAsBak) {
         ASSERT_EQ(dev.boxes.size(), 1u);
         EXPECT_EQ(dev.boxes[0].text, stopped_at(1));
         EXPECT_TRUE(output(r));
-        EXPECT_EQ(read_file("data/save.txt.bak"), damaged);
         EXPECT_EQ(read_text_file(kSave), plain_record(nodes_below(r)[0]));
+        const std::vector<std::string> now = test::kept_archives();
+        ASSERT_EQ(now.size(), kept.size() + 1);
+        const std::string added = test::added_name(kept, now);
+        kept = now;
+        EXPECT_EQ(read_file("data/" + added), damaged);
+        ASSERT_EQ(dev.boxes.size(), 2u);
+        EXPECT_EQ(dev.boxes[1].caption, u8"存档已导出");
+        const std::string kept_at = std::string(platform::save_path, 5) + added;  // data/ as written
+        EXPECT_EQ(dev.boxes[1].text, u8"本次没有完整导入原存档，原存档已另存为" + kept_at +
+                                  u8"\n以后的导出不会覆盖它");
     }
+    EXPECT_EQ(read_file("data/save.txt.bak"), "an earlier backup\n");
+    EXPECT_EQ(data_folder().size(), 4u);
 }
 
-// The box of a failed export: the step that failed and the runtime library's text for
-// the error (on Windows the system's own text may stand there instead).
-void expect_export_failure(const test::BoxRecord& box, const std::string& step, int code) {
+// The box of a failed export: the step that failed and its reason (on Windows the
+// system's own text may stand there instead).
+void expect_export_failure(const test::BoxRecord& box, const std::string& step,
+                           const std::string& reason) {
     EXPECT_EQ(box.caption, u8"导出失败");
     const std::string before = u8"存档导出失败：" + step + u8"（";
     const std::string after = u8"）\n原存档未改动，请重试或选择“否”";
 #ifdef _WIN32
-    (void)code;
+    (void)reason;
     EXPECT_EQ(box.text.compare(0, before.size(), before), 0) << box.text;
     EXPECT_EQ(box.text.compare(box.text.size() - after.size(), after.size(), after), 0) << box.text;
 #else
-    EXPECT_EQ(box.text, before + std::strerror(code) + after);
+    EXPECT_EQ(box.text, before + reason + after);
 #endif
 }
+
+// The reasons of the common causes, in Chinese.
+const std::string kNoPermission = u8"没有权限", kFolderInTheWay = u8"该处有同名的文件夹",
+                  kNoSuchFile = u8"文件或文件夹不存在";
 
 TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     add_card(root_, "new", 9);
@@ -539,25 +573,27 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     struct Fault {
         const char* what;
         std::string obstacle;  // a folder in the way (root may write anywhere else)
-        std::string step;
-        int code;
+        std::string step, reason;
     };
     const std::vector<Fault> faults = {
-        {"the new file's place", "data/save.txt." + pid + ".new", u8"无法创建新文件", EEXIST},
-        {"the backup's place", "data/save.txt.bak/full", u8"无法保留原文件为save.txt.bak", EISDIR},
+        {"the new file's place", "data/save.txt." + pid + ".new", u8"无法创建新文件",
+         std::strerror(EEXIST)},
+        {"the backup's place", "data/save.txt.bak/full", u8"无法保留原文件为save.txt.bak",
+         kFolderInTheWay},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.what);
         std::filesystem::remove_all("data");
         std::filesystem::create_directories(f.obstacle);
         write_file(kSave, old);
+        load(fresh_register());  // loaded whole: the export keeps it as save.txt.bak
         const std::vector<std::string> before = data_folder();
         dev.boxes.clear();
         EXPECT_FALSE(output(root_));
         EXPECT_EQ(read_file(kSave), old);
         EXPECT_EQ(data_folder(), before);
         ASSERT_EQ(dev.boxes.size(), 1u);
-        expect_export_failure(dev.boxes[0], f.step, f.code);
+        expect_export_failure(dev.boxes[0], f.step, f.reason);
     }
 
     // data/ missing: nothing is written, nothing is created.
@@ -566,7 +602,7 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     EXPECT_FALSE(output(root_));
     EXPECT_FALSE(std::filesystem::exists("data"));
     ASSERT_EQ(dev.boxes.size(), 1u);
-    expect_export_failure(dev.boxes[0], u8"无法创建新文件", ENOENT);
+    expect_export_failure(dev.boxes[0], u8"无法创建新文件", kNoSuchFile);
 
     // data is a plain file.
     write_file("data", "not a folder");
@@ -574,12 +610,17 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     EXPECT_FALSE(output(root_));
     EXPECT_EQ(read_file("data"), "not a folder");
     ASSERT_EQ(dev.boxes.size(), 1u);
-    expect_export_failure(dev.boxes[0], u8"无法创建新文件", ENOTDIR);
+#ifdef _WIN32  // the runtime finds no file there
+    expect_export_failure(dev.boxes[0], u8"无法创建新文件", "");
+#else
+    expect_export_failure(dev.boxes[0], u8"无法查看原文件", std::strerror(ENOTDIR));
+#endif
     std::filesystem::remove("data");
 
     // And a save that can go through replaces the archive whole.
     std::filesystem::create_directory("data");
     write_file(kSave, old);
+    load(fresh_register());
     dev.boxes.clear();
     EXPECT_TRUE(output(root_));
     EXPECT_EQ(read_text_file(kSave), "new college major class 9\n0.000000 0 100000009 0 0 $\n0\n0\n");
@@ -609,8 +650,7 @@ TEST_F(Archive, ASaveThatFailsInAChildIsReportedAndLeavesTheArchiveAsItWas) {
         const char* what;
         mode_t mode;  // of the archive
         std::function<bool()> set_up;
-        std::string step;
-        int code;
+        std::string step, reason;
     };
     const std::vector<Fault> faults = {
         {"a full disk", 0644,
@@ -618,10 +658,10 @@ TEST_F(Archive, ASaveThatFailsInAChildIsReportedAndLeavesTheArchiveAsItWas) {
              const rlimit small{4096, 4096};  // past 4 KiB a write fails, for root too
              return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &small) == 0;
          },
-         u8"无法写入新文件", EFBIG},
+         u8"无法写入新文件", std::strerror(EFBIG)},
         {"an archive the user may not write", 0444,
          [] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); },
-         u8"无权写入原文件", EACCES},
+         u8"无权写入原文件", kNoPermission},
     };
     ASSERT_EQ(chmod(".", 0755), 0);
     ASSERT_EQ(chmod("data", 0777), 0);
@@ -633,7 +673,7 @@ TEST_F(Archive, ASaveThatFailsInAChildIsReportedAndLeavesTheArchiveAsItWas) {
             if (!f.set_up()) return 2;
             if (output(root_)) return 3;
             if (dev.boxes.size() != 1) return 4;
-            expect_export_failure(dev.boxes[0], f.step, f.code);
+            expect_export_failure(dev.boxes[0], f.step, f.reason);
             return ::testing::Test::HasFailure() ? 5 : 0;
         });
         ASSERT_TRUE(WIFEXITED(status));
@@ -654,11 +694,43 @@ TEST_F(Archive, AnArchiveThatCannotBeOpenedLoadsNothingAndSaysSo) {
         if (setegid(65534) != 0 || seteuid(65534) != 0) return 2;
         load(root_);
         if (!nodes_below(root_).empty()) return 3;
-        if (dev.boxes.size() != 1 || dev.boxes[0].text != stopped_at(0)) return 4;
+        if (dev.boxes.size() != 1 || dev.boxes[0].caption != u8"存档无法读取" ||
+            dev.boxes[0].text != unreadable_after(0, kNoPermission))
+            return 4;
         return 0;
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Passing the guard, an archive that cannot be read says so and why, told apart from
+// damage at a card, and nothing is loaded.
+TEST_F(Archive, AnArchiveThatIsAFolderCannotBeReadAndSaysSo) {
+    std::filesystem::create_directory(kSave);
+    load(root_);
+    EXPECT_TRUE(nodes_below(root_).empty());
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].caption, u8"存档无法读取");
+    EXPECT_EQ(dev.boxes[0].text, unreadable_after(0, kFolderInTheWay));
+}
+
+// The export's second writing, with its texts escaped, starts from the beginning of the
+// file, or the export fails: never an archive behind a run of NUL bytes.
+TEST_F(Archive, ARewriteWhoseSeekFailsFailsTheExport) {
+    add_card(root_, "a b", 2);  // a blank: the marked form
+    const std::string old = "old b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    write_file(kSave, old);
+    {
+        failing_calls::Plan plan;
+        plan.fail(failing_calls::Call::fseek, EIO);
+        EXPECT_FALSE(output(root_));
+    }
+    EXPECT_EQ(read_file(kSave), old);
+    EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    expect_export_failure(dev.boxes[0], u8"无法写入新文件", std::strerror(EIO));
+    EXPECT_TRUE(output(root_));
+    EXPECT_EQ(read_text_file(kSave).compare(0, kMark.size(), kMark), 0);
 }
 #endif
 

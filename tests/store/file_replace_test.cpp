@@ -14,22 +14,42 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <grp.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+
+#include "failing_calls.h"
+#include "platform/posix/gbk_text.h"
 
 namespace {
 
+using failing_calls::Call;
 using test::read_file;
 using test::write_file;
 
 const char* const kFile = "data/save.txt";
 
-bool replace_with(const std::string& bytes) {
-    std::string why;
+bool replace_with(const std::string& bytes, KeepOld keep = KeepOld::as_bak) {
+    std::string kept, why;
     return replace_file_safely(
         kFile, [&bytes](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); },
-        why);
+        keep, kept, why);
+}
+
+// As the archive's writer does: a first draft, emptied, then the file itself.
+bool rewrite_with(const std::string& bytes, std::string& why) {
+    std::string kept;
+    return replace_file_safely(
+        kFile,
+        [&bytes](FILE* f) {
+            return std::fputs("draft", f) >= 0 && empty_file(f) &&
+                   std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        },
+        KeepOld::as_bak, kept, why);
 }
 
 mode_t mode_of(const char* path) {
@@ -40,6 +60,14 @@ mode_t mode_of(const char* path) {
 std::vector<std::string> data_folder() { return test::names_in("data"); }
 
 std::string new_file_of(pid_t pid) { return std::string(kFile) + "." + std::to_string(pid) + ".new"; }
+
+// The id of a process that has ended.
+pid_t dead_pid() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
 
 // A child that waits until it is killed.
 pid_t sleeper() {
@@ -167,6 +195,251 @@ TEST(FileReplace, TwoProcessesReplacingAtOnceEachLeaveAWholeFile) {
     EXPECT_TRUE(kept == a || kept == b || kept == first);
     EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
     EXPECT_GT(looks, 0);
+}
+
+
+// Each step that the system refuses fails the replacement with its reason, and leaves
+// the file, its backup and the folder as they were.
+TEST(FileReplace, EveryFailedStepFailsTheReplacementAndLeavesTheFileAsItWas) {
+    struct Fault {
+        const char* what;
+        Call call;
+        int error, nth;
+        std::string why;
+    };
+    const std::string eio = std::strerror(EIO);
+    const std::vector<Fault> faults = {
+        {"the look at the archive", Call::stat, EIO, 1, u8"无法查看原文件（" + eio + u8"）"},
+        {"the look for a link", Call::lstat, ELOOP, 1,
+         u8"无法查看原文件（" + std::string(std::strerror(ELOOP)) + u8"）"},
+        {"the owner of the new file", Call::fchown, EIO, 1, u8"无法创建新文件（" + eio + u8"）"},
+        {"the seek of the rewrite", Call::fseek, EIO, 1, u8"无法写入新文件（" + eio + u8"）"},
+        {"the sync of the new file", Call::fsync, EIO, 1, u8"无法写入新文件（" + eio + u8"）"},
+        {"the sync of the backup's copy", Call::fsync, ENOSPC, 2,
+         u8"无法保留原文件为save.txt.bak（磁盘空间不足）"},
+        {"the backup's rename", Call::rename, EROFS, 1,
+         u8"无法保留原文件为save.txt.bak（文件系统为只读）"},
+        {"the new file's rename", Call::rename, EACCES, 2, u8"无法替换原文件（没有权限）"},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        test::ScratchDir dir;
+        write_file(kFile, "old\n");
+        write_file("data/save.txt.bak", "older\n");
+        std::string why;
+        bool replaced;
+        {
+            failing_calls::Plan plan;
+            plan.fail(Call::link, EPERM, 0);  // the backup is a copy, which is synced too
+            plan.fail(f.call, f.error, f.nth);
+            replaced = rewrite_with("new\n", why);
+            const auto& seen = plan.seen();
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&f](const failing_calls::Seen& s) {
+                return s.call == f.call && s.failed;
+            }));
+        }
+        EXPECT_FALSE(replaced);
+        EXPECT_EQ(platform::gbk_to_utf8(why), f.why);
+        EXPECT_EQ(read_file(kFile), "old\n");
+        EXPECT_EQ(read_file("data/save.txt.bak"), f.call == Call::rename && f.nth == 2 ? "old\n" : "older\n");
+        EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+    }
+    // The same rewrite, with nothing refused, writes no draft.
+    test::ScratchDir dir;
+    std::string why;
+    EXPECT_TRUE(rewrite_with("new\n", why)) << why;
+    EXPECT_EQ(read_file(kFile), "new\n");
+}
+
+// The new file reaches the disk before it takes the old one's place, and the folder
+// after the renames, so that a power cut finds the old file or the new one.
+TEST(FileReplace, TheNewFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
+    test::ScratchDir dir;
+    write_file(kFile, "old\n");
+    struct stat folder;
+    ASSERT_EQ(stat("data", &folder), 0);
+    failing_calls::Plan plan;
+    ASSERT_TRUE(replace_with("new\n"));
+    const auto& seen = plan.seen();
+    const auto into_place =
+        std::find_if(seen.begin(), seen.end(), [](const failing_calls::Seen& s) {
+            return s.call == Call::rename && s.path == new_file_of(getpid());
+        });
+    ASSERT_NE(into_place, seen.end());
+    EXPECT_TRUE(std::any_of(seen.begin(), into_place, [](const failing_calls::Seen& s) {
+        return s.call == Call::fsync && !s.folder;
+    }));
+    EXPECT_TRUE(std::any_of(into_place, seen.end(), [&folder](const failing_calls::Seen& s) {
+        return s.call == Call::fsync && s.folder && s.ino == folder.st_ino;
+    }));
+}
+
+// A new file of a process that answers EPERM (another user's, alive) is not a leftover.
+TEST(FileReplace, ANewFileOfAnotherUsersProcessIsKept) {
+    test::ScratchDir dir;
+    const std::string theirs = new_file_of(dead_pid());
+    write_file(theirs, "being written\n");
+    {
+        failing_calls::Plan plan;
+        plan.fail(Call::kill, EPERM, 0);
+        EXPECT_TRUE(replace_with("new\n"));
+    }
+    EXPECT_EQ(read_file(theirs), "being written\n");
+    EXPECT_TRUE(replace_with("newer\n"));  // of no process: removed
+    EXPECT_FALSE(std::filesystem::exists(theirs));
+}
+
+// Where hard links fail, the backup is a copy: the whole old file, past the copy's
+// buffer, with its mode, under either name.
+TEST(FileReplace, WhereHardLinksFailTheBackupIsTheWholeOldFile) {
+    std::string old;
+    for (int i = 0; i < 200000; ++i) old += char('a' + (i * 7 + i / 65536) % 26);
+    for (KeepOld keep : {KeepOld::as_bak, KeepOld::under_own_name}) {
+        test::ScratchDir dir;
+        write_file(kFile, old);
+        ASSERT_EQ(chmod(kFile, 0604), 0);
+        std::string kept, why;
+        {
+            failing_calls::Plan plan;
+            plan.fail(Call::link, EPERM, 0);
+            ASSERT_TRUE(replace_file_safely(
+                kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, keep, kept, why))
+                << why;
+        }
+        EXPECT_EQ(kept, keep == KeepOld::as_bak ? "data/save.txt.bak" : "data/" + test::kept_archives().at(0));
+        EXPECT_TRUE(read_file(kept) == old) << read_file(kept).size() << " bytes";
+        EXPECT_EQ(mode_of(kept.c_str()), 0604u);
+        EXPECT_EQ(read_file(kFile), "new\n");
+        EXPECT_EQ(data_folder().size(), 2u);
+    }
+}
+
+// The archive reached through a symbolic link: the file it leads to is replaced in its
+// own folder, the link stays, and the backup beside the link is a copy of what it led to.
+TEST(FileReplace, ALinkedArchiveStaysLinkedAndItsFileIsReplaced) {
+    struct Shape {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it leads to
+        bool old_there;
+    };
+    const std::vector<Shape> shapes = {
+        {"a relative link", {{kFile, "../synced/archive.txt"}}, true},
+        {"an absolute link", {{kFile, "@/synced/archive.txt"}}, true},
+        {"a link to a link", {{kFile, "hop"}, {"data/hop", "../synced/archive.txt"}}, true},
+        {"a link to no file yet", {{kFile, "../synced/archive.txt"}}, false},
+    };
+    for (const Shape& sh : shapes) {
+        for (bool links_fail : {false, true}) {
+            SCOPED_TRACE(std::string(sh.what) + (links_fail ? ", no hard links" : ""));
+            test::ScratchDir dir;
+            std::filesystem::create_directory("synced");
+            if (sh.old_there) write_file("synced/archive.txt", "old\n");
+            const std::string here = std::filesystem::current_path().string();
+            for (const auto& [name, to] : sh.links) {
+                const std::string where = to[0] == '@' ? here + to.substr(1) : to;
+                ASSERT_EQ(symlink(where.c_str(), name.c_str()), 0);
+            }
+            {
+                failing_calls::Plan plan;
+                if (links_fail) plan.fail(Call::link, EXDEV, 0);
+                EXPECT_TRUE(replace_with("new\n"));
+            }
+            EXPECT_EQ(read_file("synced/archive.txt"), "new\n");
+            for (const auto& [name, to] : sh.links)
+                EXPECT_TRUE(std::filesystem::is_symlink(name)) << name;
+            EXPECT_EQ(test::names_in("synced"), std::vector<std::string>{"archive.txt"});
+            std::vector<std::string> in_data = {"save.txt"};
+            if (sh.links.size() > 1) in_data.insert(in_data.begin(), "hop");
+            if (sh.old_there) {
+                in_data.push_back("save.txt.bak");
+                EXPECT_FALSE(std::filesystem::is_symlink("data/save.txt.bak"));
+                EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
+            }
+            EXPECT_EQ(data_folder(), in_data);
+        }
+    }
+}
+
+// The new file takes the old one's owner and group. Where the system refuses the owner
+// (a user who is not root), it still takes the group when the user is in it, and is
+// otherwise the user's own; the mode is kept in every case.
+TEST(FileReplace, OwnerAndGroupAreKeptAsFarAsTheSystemAllows) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give files to other users";
+    struct Case {
+        const char* what;
+        bool drop_root;
+        gid_t group;  // of the old file; the user who replaces it is 1111, in group 5678
+        mode_t mode;
+        uid_t new_owner;
+        gid_t new_group;
+    };
+    const std::vector<Case> cases = {
+        {"root", false, 5678, 0640, 2222, 5678},
+        {"a member of the file's group", true, 5678, 0664, 1111, 5678},
+        {"a user outside the file's group", true, 3333, 0666, 1111, 1111},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        ASSERT_EQ(chmod(".", 0755), 0);
+        ASSERT_EQ(chmod("data", 0777), 0);
+        write_file(kFile, "old\n");
+        ASSERT_EQ(chown(kFile, 2222, c.group), 0);
+        ASSERT_EQ(chmod(kFile, c.mode), 0);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const gid_t groups[] = {5678};
+            if (c.drop_root && (setgroups(1, groups) != 0 || setgid(1111) != 0 || setuid(1111) != 0))
+                _exit(2);
+            _exit(replace_with("new\n") ? 0 : 3);
+        }
+        int status = -1;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        struct stat now, bak;
+        ASSERT_EQ(stat(kFile, &now), 0);
+        EXPECT_EQ(read_file(kFile), "new\n");
+        EXPECT_EQ(now.st_uid, c.new_owner);
+        EXPECT_EQ(now.st_gid, c.new_group);
+        EXPECT_EQ(now.st_mode & 07777, c.mode);
+        ASSERT_EQ(stat("data/save.txt.bak", &bak), 0);
+        EXPECT_EQ(bak.st_uid, 2222u);
+        EXPECT_EQ(bak.st_gid, c.group);
+    }
+}
+
+// The sweep removes only new files of the program's own shape whose number could be a
+// process id; every name that only looks like one is left as it was.
+TEST(FileReplace, TheSweepLeavesEveryNameThatIsNotALeftoverAlone) {
+    test::ScratchDir dir;
+    const std::string d = std::to_string(dead_pid());
+    const std::vector<std::string> alike = {
+        "save.txt.20240101.new", "save.txt.4194304.new", "save.txt.0.new",
+        "save.txt.0" + d + ".new", "save.txt.+" + d + ".new", "save.txt.-" + d + ".new",
+        "save.txt. " + d + ".new", "save.txt." + d + " .new", "save.txt." + d + ".new.txt",
+        "save.txt." + d + ".NEW", "save.txt." + d + ".new~", "save.txt." + d + "..new",
+        "save.txt.." + d + ".new", "save.txt." + d + "x.new", "save.txt..new",
+        "save.txt" + d + ".new", "xsave.txt." + d + ".new", "Save.txt." + d + ".new",
+        "save.txt.bak.20240101.new", "save.txt.bak.bak." + d + ".new",
+        "save.txt.bak." + d, "save.txt." + d, "import.txt." + d + ".new",
+        "save.txt.20240101-120000.bak", "save.txt.bak", "save.txt.new",
+    };
+    for (const std::string& name : alike) write_file("data/" + name, name);
+    std::filesystem::create_directory("data/save.txt." + d + ".new.d");
+    const std::vector<std::string> leftovers = {"save.txt." + d + ".new", "save.txt.bak." + d + ".new",
+                                                "save.txt.4194303.new"};
+    for (const std::string& name : leftovers) write_file("data/" + name, "left\n");
+    std::string kept, why;
+    ASSERT_TRUE(replace_file_safely(
+        kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, KeepOld::as_bak, kept, why));
+    for (const std::string& name : alike) EXPECT_EQ(read_file("data/" + name), name) << name;
+    std::vector<std::string> expected = alike;
+    expected.push_back("save.txt");
+    expected.push_back("save.txt." + d + ".new.d");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(data_folder(), expected);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "capture.h"
 #include "store/Class.h"
 #include "store/DRAVO.h"
+#include "store/archive_testing.h"
 #include "support/cards.h"
 #include "support/console_test.h"
 #include "support/scratch_dir.h"
@@ -99,6 +100,8 @@ private:
 // The console is the scripted one, so a test sees the message boxes in `dev.boxes`.
 class ScratchFolder : public test::ConsoleTest {
 protected:
+    ScratchFolder() { archive_load_forget_for_tests(); }
+
     Node* fresh_register() { return registers_.fresh(); }
 
     void load(Node* into) {

@@ -3,6 +3,7 @@
 #include "console/win32-API.h"
 #include "screens/scene.h"
 #include "store/DRAVO.h"
+#include "store/archive_testing.h"
 #include "support/cards.h"
 
 namespace test {
@@ -57,6 +58,7 @@ SceneTest::SceneTest() {
     // After a confirmed exit the register is already freed and root is null.
     if (root != nullptr) delete_all(root);
     root = make_sentinel();
+    archive_load_forget_for_tests();
     click_position = ClickCoord{{0, 0}, {0, 0}};
     initialize();
     dev.frames.clear();

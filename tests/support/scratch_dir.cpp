@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 
 namespace test {
@@ -74,6 +75,20 @@ std::vector<std::string> names_in(const std::string& folder) {
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> kept_archives() {
+    static const std::regex own_name(R"(save\.txt\.\d{8}-\d{6}(-\d+)?\.bak)");
+    std::vector<std::string> kept;
+    for (const std::string& n : names_in("data"))
+        if (std::regex_match(n, own_name)) kept.push_back(n);
+    return kept;
+}
+
+std::string added_name(const std::vector<std::string>& before, const std::vector<std::string>& now) {
+    for (const std::string& n : now)
+        if (std::find(before.begin(), before.end(), n) == before.end()) return n;
+    return "";
 }
 
 }  // namespace test

@@ -37,6 +37,11 @@ void write_file(const std::string& path, const std::string& bytes);
 void write_text_file(const std::string& path, const std::string& text);
 // The names in a folder, sorted.
 std::vector<std::string> names_in(const std::string& folder);
+// The names in data/ of archives that exports kept under a name of their own
+// ("save.txt.<yyyymmdd>-<hhmmss>.bak", or with "-2"... before ".bak"), sorted.
+std::vector<std::string> kept_archives();
+// The one name of `now` that `before` lacks ("" when none).
+std::string added_name(const std::vector<std::string>& before, const std::vector<std::string>& now);
 
 }  // namespace test
 

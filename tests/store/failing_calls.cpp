@@ -1,0 +1,120 @@
+#include "failing_calls.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+namespace failing_calls {
+namespace {
+
+struct Fault {
+    Call call;
+    int error, nth;
+};
+
+struct State {
+    bool armed = false;
+    std::vector<Fault> faults;
+    std::vector<Seen> seen;
+    int count[8] = {};
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// Logs the call and answers the error it is to fail with, or 0.
+int enter(Call call, const char* path, int fd = -1) {
+    State& s = state();
+    if (!s.armed) return 0;
+    Seen seen{call, path != nullptr ? path : "", false, 0, false};
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0) {
+        seen.folder = S_ISDIR(st.st_mode);
+        seen.ino = st.st_ino;
+    }
+    const int n = ++s.count[int(call)];
+    int error = 0;
+    for (const Fault& f : s.faults)
+        if (f.call == call && (f.nth == 0 || f.nth == n)) error = f.error;
+    seen.failed = error != 0;
+    s.seen.push_back(seen);
+    return error;
+}
+
+}  // namespace
+
+Plan::Plan() {
+    state() = State{};
+    state().armed = true;
+}
+Plan::~Plan() { state() = State{}; }
+
+Plan& Plan::fail(Call call, int error, int nth) {
+    const int done = state().count[int(call)];
+    state().faults.push_back({call, error, nth == 0 ? 0 : done + nth});
+    return *this;
+}
+
+const std::vector<Seen>& Plan::seen() const { return state().seen; }
+
+}  // namespace failing_calls
+
+using failing_calls::Call;
+using failing_calls::enter;
+
+#define FAIL_WITH(error) \
+    do {                 \
+        errno = (error); \
+        return -1;       \
+    } while (0)
+
+extern "C" {
+int __real_stat(const char*, struct stat*);
+int __real_lstat(const char*, struct stat*);
+int __real_fsync(int);
+int __real_link(const char*, const char*);
+int __real_kill(pid_t, int);
+int __real_fseek(FILE*, long, int);
+int __real_fchown(int, uid_t, gid_t);
+int __real_rename(const char*, const char*);
+
+int __wrap_stat(const char* p, struct stat* st) {
+    if (const int e = enter(Call::stat, p)) FAIL_WITH(e);
+    return __real_stat(p, st);
+}
+int __wrap_lstat(const char* p, struct stat* st) {
+    if (const int e = enter(Call::lstat, p)) FAIL_WITH(e);
+    return __real_lstat(p, st);
+}
+int __wrap_fsync(int fd) {
+    if (const int e = enter(Call::fsync, nullptr, fd)) FAIL_WITH(e);
+    return __real_fsync(fd);
+}
+int __wrap_link(const char* from, const char* to) {
+    if (const int e = enter(Call::link, from)) FAIL_WITH(e);
+    return __real_link(from, to);
+}
+int __wrap_kill(pid_t pid, int sig) {
+    if (const int e = enter(Call::kill, nullptr)) FAIL_WITH(e);
+    return __real_kill(pid, sig);
+}
+int __wrap_fseek(FILE* f, long off, int whence) {
+    if (const int e = enter(Call::fseek, nullptr)) FAIL_WITH(e);
+    return __real_fseek(f, off, whence);
+}
+int __wrap_fchown(int fd, uid_t u, gid_t g) {
+    if (const int e = enter(Call::fchown, nullptr, fd)) FAIL_WITH(e);
+    return __real_fchown(fd, u, g);
+}
+int __wrap_rename(const char* from, const char* to) {
+    if (const int e = enter(Call::rename, from)) FAIL_WITH(e);
+    return __real_rename(from, to);
+}
+}
+#endif

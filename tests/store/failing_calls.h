@@ -1,0 +1,45 @@
+// Makes chosen system calls of the program fail, and logs them, for the tests of what a
+// replacement does when the system refuses a step. The test program links with
+// --wrap for each call below, so every call of them goes through here.
+//
+//     failing_calls::Plan plan;                       // while it lives, calls are logged
+//     plan.fail(failing_calls::Call::fsync, EIO);     // the first fsync from now fails
+//     plan.fail(failing_calls::Call::link, EPERM, 0); // every link fails
+//     ... plan.seen() ...
+#ifndef TESTS_STORE_FAILING_CALLS_H
+#define TESTS_STORE_FAILING_CALLS_H
+
+#ifndef _WIN32
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace failing_calls {
+
+enum class Call { stat, lstat, fsync, link, kill, fseek, fchown, rename };
+
+struct Seen {
+    Call call;
+    std::string path;     // the path, the first of two; empty for calls on a descriptor
+    bool folder = false;  // fsync: whether the descriptor is a folder's
+    ino_t ino = 0;        // fsync: the file's inode
+    bool failed = false;  // made to fail here
+};
+
+class Plan {
+public:
+    Plan();
+    ~Plan();
+    Plan(const Plan&) = delete;
+    Plan& operator=(const Plan&) = delete;
+
+    // The nth call of `call` from now (1 the next, 0 every one) fails with `error`.
+    Plan& fail(Call call, int error, int nth = 1);
+    const std::vector<Seen>& seen() const;
+};
+
+}  // namespace failing_calls
+
+#endif
+#endif
