@@ -47,6 +47,7 @@ void window_sucess_transaction();
 void window_show_find(Node* node);
 void window_sucess_import(int count);
 void window_failed_import(int count);
+void window_failed_import_exist(int count);
 void window_show_num(int num);
 
 // Message boxes of the archive: a load that stopped after `count` whole cards, and a

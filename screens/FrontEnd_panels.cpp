@@ -88,6 +88,7 @@ void window_show_find(Node* node) {
 
 void window_sucess_import(int count) { line("第", count, "位同学成功录入"); }
 void window_failed_import(int count) { line("第", count, "位同学格式错误！！"); }
+void window_failed_import_exist(int count) { line("第", count, "位同学学号已存在！！"); }
 void window_show_num(int num) { line("共 ", num, "条查询记录"); }
 
 void window_failed_import_save(int count) {
