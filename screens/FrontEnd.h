@@ -2,6 +2,7 @@
 #ifndef FRONTEND_H
 #define FRONTEND_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -58,5 +59,10 @@ void window_failed_export_save(const std::string& why);
 // File guards: true when the file exists and is accessible.
 bool window_import_student();
 bool window_import_save();
+
+// The archive guard's progress row, under its rows, while a load hashes the archive's
+// plain-text passwords: "done/total", on the screen at once; then the row gone again.
+void window_hash_progress(std::size_t done, std::size_t total);
+void window_hash_progress_end(std::size_t total);
 
 #endif

@@ -312,7 +312,8 @@ void input(Node* root) {
         free_cards(earlier.cards);
     }
     std::fclose(f);
-    change_passwords(got.plain_passwords);
+    change_passwords(got.plain_passwords, window_hash_progress);
+    if (!got.plain_passwords.empty()) window_hash_progress_end(got.plain_passwords.size());
     for (Node* n : got.cards) add(*root, *n);
     if (!got.whole) window_failed_import_save(int(got.cards.size()));
 }
