@@ -254,6 +254,14 @@ int rand();
 // The one orderly way out; the scripted test device can intercept it.
 [[noreturn]] void exit_process(int status);
 
+// Brings what has been written onto the screen now, without waiting: for a long job that
+// shows how far it is. The real console shows every write as it comes.
+#if defined(_WIN32) && !defined(CARD_STANDIN_CONSOLE)
+inline void show_screen() {}
+#else
+void show_screen();
+#endif
+
 #ifdef _WIN32
 inline constexpr const char* save_path = "data\\save.txt";
 inline constexpr const char* import_path = "data\\import.txt";

@@ -2,6 +2,7 @@
 #ifndef FRONTEND_H
 #define FRONTEND_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -47,6 +48,7 @@ void window_sucess_transaction();
 void window_show_find(Node* node);
 void window_sucess_import(int count);
 void window_failed_import(int count);
+void window_failed_import_exist(int count);
 void window_show_num(int num);
 
 // Message boxes of the archive: a load that stopped after `count` whole cards, at a
@@ -60,5 +62,10 @@ void window_kept_old_save(const std::string& name);
 // File guards: true when the file exists and is accessible.
 bool window_import_student();
 bool window_import_save();
+
+// The archive guard's progress row, under its rows, while a load hashes the archive's
+// plain-text passwords: "done/total", on the screen at once; then the row gone again.
+void window_hash_progress(std::size_t done, std::size_t total);
+void window_hash_progress_end(std::size_t total);
 
 #endif

@@ -1,4 +1,5 @@
 // Message panels and the two file guards.
+#include <cstddef>
 #include <iostream>
 #include <string>
 
@@ -16,6 +17,13 @@ void line(const char* text) { std::cout << text << std::endl; }
 // alignment left on the stream.
 void line(const char* before, int number, const char* after) {
     std::cout << before << std::to_string(number) << after << std::endl;
+}
+
+constexpr int kSaveGuardRow = 13;
+constexpr int kProgressRow = kSaveGuardRow + 3;  // the row under the guard's three
+
+std::string progress_text(std::size_t done, std::size_t total) {
+    return std::to_string(done) + "/" + std::to_string(total);
 }
 
 struct Guard {
@@ -88,6 +96,7 @@ void window_show_find(Node* node) {
 
 void window_sucess_import(int count) { line("第", count, "位同学成功录入"); }
 void window_failed_import(int count) { line("第", count, "位同学格式错误！！"); }
+void window_failed_import_exist(int count) { line("第", count, "位同学学号已存在！！"); }
 void window_show_num(int num) { line("共 ", num, "条查询记录"); }
 
 // After a load that was not whole, the export keeps the archive under a name of its
@@ -128,7 +137,20 @@ bool window_import_student() {
 }
 
 bool window_import_save() {
-    static const Guard g{platform::save_path, 13, "即将导入data文件夹下的save.txt",
+    static const Guard g{platform::save_path, kSaveGuardRow, "即将导入data文件夹下的save.txt",
                          "文件不存在，请检查文件名并重启系统以导入存档！", true};
     return run_guard(g);
+}
+
+// The count only grows, so each text covers the one before.
+void window_hash_progress(std::size_t done, std::size_t total) {
+    go_to_x_y(34, kProgressRow);
+    std::cout << progress_text(done, total);
+    platform::show_screen();
+}
+
+void window_hash_progress_end(std::size_t total) {
+    go_to_x_y(34, kProgressRow);
+    std::cout << std::string(progress_text(total, total).size(), ' ');
+    go_to_x_y(0, kProgressRow);  // where the guard left the cursor
 }

@@ -30,7 +30,8 @@ void print_person_infomation(Student student) {
 
 void scene_student_login() {
     Textbox ID(30, 7, 26, 20, "学号", false);
-    Textbox password(30, 12, 26, 20, "密码", true);
+    // As long as the password forms' boxes: every password they store can be typed here.
+    Textbox password(30, 12, 40, 36, "密码", true);
     Button login(44, 16, "登录");
     Button back = make_back();
     Button close = make_close();

@@ -329,7 +329,8 @@ void input(Node* root) {
     const bool unreadable = std::ferror(f) != 0;
     const int read_error = errno;
     std::fclose(f);
-    change_passwords(got.plain_passwords);
+    change_passwords(got.plain_passwords, window_hash_progress);
+    if (!got.plain_passwords.empty()) window_hash_progress_end(got.plain_passwords.size());
     for (Node* n : got.cards) add(*root, *n);
     register_holds_archive = got.whole;
     if (unreadable)

@@ -1,5 +1,5 @@
 // The import file: one student a line, five blank-separated fields, each line reported
-// on a row of its own.
+// on a row of its own. A number that already has a card gets no second one.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -66,14 +66,18 @@ private:
         // before the report, leaves the same screen.
         go_to_x_y(34, 9 + count_);
         int id = 0;
-        if (good_ && now_ == 4 && number(fields_[4], id)) {
+        if (!good_ || now_ != 4 || !number(fields_[4], id)) {
+            window_failed_import(count_);
+        } else if (find(*root_, id) != nullptr) {
+            // A second card would hide the first from every look-up by the number, and
+            // every visit to the import would add the file again.
+            window_failed_import_exist(count_);
+        } else {
             window_sucess_import(count_);
             // Every field is cleared before it is filled again, so its text can go.
             Node* node = new Node(Student(std::move(fields_[0]), std::move(fields_[1]),
                                           std::move(fields_[2]), std::move(fields_[3]), id));
             add(*root_, *node);
-        } else {
-            window_failed_import(count_);
         }
     }
 

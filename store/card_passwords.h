@@ -2,7 +2,10 @@
 #ifndef STORE_CARD_PASSWORDS_H
 #define STORE_CARD_PASSWORDS_H
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "store/Class.h"
@@ -12,8 +15,21 @@ struct PlainPassword {
     std::string text;
 };
 
-// Card::change_password for each, on up to as many threads as the machine has cores
-// (at most 8); returns when every card holds its new token.
-void change_passwords(const std::vector<PlainPassword>& todo);
+// Told how many cards hold their new token out of all: 0 first, then the count as it
+// grows, at most four times a second, and all of them last. Called on the calling
+// thread only, so it may print.
+using PasswordProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// Starts a helper thread; throws std::system_error when the system has none to give.
+using ThreadStart = std::function<std::thread(std::function<void()> work)>;
+std::thread start_thread(std::function<void()> work);
+
+// Card::change_password for each, on up to as many helper threads as the machine has
+// cores (at most 8); returns when every card holds its new token. Where a helper cannot
+// be started, the calling thread hashes beside those that could. Nothing to do, nothing
+// told.
+void change_passwords(const std::vector<PlainPassword>& todo,
+                      const PasswordProgress& progress = nullptr,
+                      const ThreadStart& start = start_thread);
 
 #endif

@@ -247,6 +247,12 @@ Device* install_device(std::unique_ptr<Device> d) {
     return device_slot().get();
 }
 
+// Before any wait there is no device, and nobody to see the screen.
+void show_screen() {
+    std::cout.flush();
+    if (Device* d = current_device()) d->show();
+}
+
 void exit_process(int status) {
     std::cout.flush();
     if (Device* d = current_device()) d->exit_process(status);

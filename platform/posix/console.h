@@ -95,6 +95,8 @@ public:
     virtual void sleep(DWORD ms) = 0;
     virtual int message_box(const char* text, const char* caption, UINT type) = 0;
     virtual void title_changed() {}
+    // Shows the buffer as it is, without waiting for anything.
+    virtual void show() {}
     [[noreturn]] virtual void exit_process(int status) = 0;
     // Whether the named console call is to fail this time (tests only).
     virtual bool fails(const char* /*call*/) { return false; }

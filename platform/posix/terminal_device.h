@@ -32,6 +32,7 @@ public:
     void read_input(INPUT_RECORD& rec) override;
     void sleep(DWORD ms) override;
     int message_box(const char* text, const char* caption, UINT type) override;
+    void show() override { sync(); }
     [[noreturn]] void exit_process(int status) override;
 
     // Brings the terminal up to date with the console buffer.

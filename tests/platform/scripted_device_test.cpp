@@ -36,6 +36,19 @@ TEST_F(Scripted, EveryWaitRecordsWhatTheScreenShowed) {
     EXPECT_EQ(&dev.last_sleep(), &dev.frames[0]);
 }
 
+// Showing the screen is no wait: it takes no script and no pause, but a test sees it.
+TEST_F(Scripted, ShowingTheScreenRecordsAFrameAndWaitsForNothing) {
+    dev.key('A');
+    go_to_x_y(34, 16);
+    std::cout << "1/3";
+    platform::show_screen();
+    ASSERT_EQ(dev.frames.size(), 1u);
+    EXPECT_EQ(dev.frames[0].kind, test::Frame::show);
+    EXPECT_EQ(dev.frames[0].shot().text(34, 16, 3), "1/3");
+    EXPECT_TRUE(dev.sleeps.empty());
+    EXPECT_EQ(dev.pending(), 2u);  // the key's down and up records
+}
+
 TEST_F(Scripted, ActionsRunWhereTheScriptReachesThemAndADryScriptEnds) {
     int seen_at = -1;
     dev.key('A').then([&] { seen_at = static_cast<int>(dev.frames.size()); }).key('B');

@@ -203,7 +203,7 @@ TEST_F(FileImport, ReportsEveryLineOnItsRowAndAddsTheGoodOnes) {
         "Zhang CS SE C1 20210001\n"
         "Li CS\n"
         "  Wang   EE AI   C2 20210002  \r\n"
-        "Zhao CS SE C1 20210001\n"  // a number already given: a second card
+        "Zhao CS SE C1 20210001\n"  // a number already given: no second card
         "Qian CS SE C1 2021a001\n");
     EXPECT_THROW(scene_administrator_import_byfile(), test::ScriptEnd);
     const test::Frame& f = last();
@@ -214,14 +214,15 @@ TEST_F(FileImport, ReportsEveryLineOnItsRowAndAddsTheGoodOnes) {
     EXPECT_TRUE(shows(f, 34, 10, u8"第1位同学成功录入"));
     EXPECT_TRUE(shows(f, 34, 11, u8"第2位同学格式错误！！"));
     EXPECT_TRUE(shows(f, 34, 12, u8"第3位同学成功录入"));
-    EXPECT_TRUE(shows(f, 34, 13, u8"第4位同学成功录入"));
+    EXPECT_TRUE(shows(f, 34, 13, u8"第4位同学学号已存在！！"));
     EXPECT_TRUE(shows(f, 34, 14, u8"第5位同学格式错误！！"));
     EXPECT_EQ(trimmed_row(f, 15), "");
     EXPECT_TRUE(shows(f, 85, 2, u8"退出"));
     EXPECT_TRUE(shows(f, 4, 2, u8"返回"));
 
-    EXPECT_EQ(register_size(), 4u);
-    EXPECT_EQ(cards_with(20210001).size(), 2u);
+    EXPECT_EQ(register_size(), 3u);
+    ASSERT_EQ(cards_with(20210001).size(), 1u);
+    EXPECT_EQ(find(*root, 20210001)->card.get_student().get_name(), "Zhang");
     Node* wang = find(*root, 20210002);
     ASSERT_NE(wang, nullptr);
     EXPECT_EQ(wang->card.get_student().get_name(), "Wang");
@@ -229,7 +230,8 @@ TEST_F(FileImport, ReportsEveryLineOnItsRowAndAddsTheGoodOnes) {
     EXPECT_EQ(wang->card.get_num(), 120210002);
 }
 
-TEST_F(FileImport, ImportsAgainAfterACancelledExitConfirmation) {
+// Every drawing imports the file again, and finds its numbers already in use.
+TEST_F(FileImport, ImportsAgainAfterACancelledExitConfirmationAndAddsNothingTwice) {
     write_import_file("Zhang CS SE C1 20210001\nWang EE AI C2 20210002\nbad\n");
     test::Snapshot first;
     snap(first);
@@ -237,13 +239,15 @@ TEST_F(FileImport, ImportsAgainAfterACancelledExitConfirmation) {
     click(kSignOutNo);
     EXPECT_THROW(scene_administrator_import_byfile(), test::ScriptEnd);
     test::Snapshot again = last();
-    for (test::Snapshot* s : {&first, &again}) {
-        EXPECT_TRUE(shows(*s, 34, 10, u8"第1位同学成功录入"));
+    EXPECT_TRUE(shows(first, 34, 10, u8"第1位同学成功录入"));
+    EXPECT_TRUE(shows(first, 34, 11, u8"第2位同学成功录入"));
+    EXPECT_TRUE(shows(again, 34, 10, u8"第1位同学学号已存在！！"));
+    EXPECT_TRUE(shows(again, 34, 11, u8"第2位同学学号已存在！！"));
+    for (test::Snapshot* s : {&first, &again})
         EXPECT_TRUE(shows(*s, 34, 12, u8"第3位同学格式错误！！"));
-    }
-    EXPECT_EQ(cards_with(20210001).size(), 2u);
-    EXPECT_EQ(cards_with(20210002).size(), 2u);
-    EXPECT_EQ(register_size(), 5u);
+    EXPECT_EQ(cards_with(20210001).size(), 1u);
+    EXPECT_EQ(cards_with(20210002).size(), 1u);
+    EXPECT_EQ(register_size(), 3u);
 }
 
 TEST_F(FileImport, NoImportFileShowsTheGuardAddsNothingAndReturns) {

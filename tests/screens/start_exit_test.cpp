@@ -183,6 +183,9 @@ TEST_F(StartAndExit, YesWithAnArchiveLoadsItThenShowsTheWelcomeScreen) {
     EXPECT_EQ(rest_of_row(pause, 34, 15), u8"有访问权限，即将导入……");
     EXPECT_TRUE(is_start_question(pause));
     EXPECT_TRUE(is_welcome(after_pause(0)));
+    // No password to hash, so no progress row.
+    for (const test::Frame& f : dev.frames) EXPECT_NE(f.kind, test::Frame::show);
+    EXPECT_EQ(trimmed_row(pause, 16), "");
 
     const Node* li = find(*root, 20200001);
     ASSERT_NE(li, nullptr);
@@ -202,6 +205,53 @@ TEST_F(StartAndExit, YesWithAnArchiveLoadsItThenShowsTheWelcomeScreen) {
     EXPECT_TRUE(wang->card.get_lock());
     EXPECT_EQ(wang->card.get_num(), 220200002);
     EXPECT_EQ(root->card.get_value(), 0);
+}
+
+// Plain-text passwords are hashed at load, and that takes long: the guard's rows show at
+// once, and the row under them counts the cards done until all are, then goes.
+TEST_F(StartAndExit, HashingPlainPasswordsAtLoadCountsOnTheRowUnderTheGuard) {
+    ScratchDir dir;
+    std::string archive;
+    const std::vector<std::string> passwords = {"pw1", "$", "pw2", "pw3", "pw4", "pw5", "pw6"};
+    for (size_t i = 0; i < passwords.size(); ++i) {
+        const std::string id = std::to_string(20200001 + i);
+        archive += "n c m k " + id + "\n0.000000 0 1" + id + " 0 1 " + passwords[i] + "\n0\n0\n";
+    }
+    write_file("data/save.txt", archive);
+    click(kYes);
+    EXPECT_THROW(scene_welcome(), test::ScriptEnd);
+
+    std::vector<const test::Frame*> shown;
+    for (const test::Frame& f : dev.frames)
+        if (f.kind == test::Frame::show) shown.push_back(&f);
+    ASSERT_GE(shown.size(), 2u);
+    size_t last_done = 0;
+    for (const test::Frame* f : shown) {
+        EXPECT_TRUE(is_start_question(*f));
+        EXPECT_EQ(rest_of_row(*f, 34, 13), u8"即将导入data文件夹下的save.txt");
+        EXPECT_EQ(rest_of_row(*f, 34, 15), u8"有访问权限，即将导入……");
+        EXPECT_EQ(trimmed_row(*f, 17), "");
+        EXPECT_EQ(cells(*f, 0, 16, 34), std::string(34, ' '));
+        const std::string row = rest_of_row(*f, 34, 16);
+        const size_t slash = row.find('/');
+        ASSERT_NE(slash, std::string::npos) << row;
+        EXPECT_EQ(row.substr(slash), "/6");
+        const size_t done = std::stoul(row.substr(0, slash));
+        EXPECT_TRUE(f == shown.front() ? done == 0 : done > last_done) << row;
+        last_done = done;
+    }
+    EXPECT_EQ(rest_of_row(*shown.back(), 34, 16), "6/6");
+    ASSERT_EQ(dev.sleeps, std::vector<DWORD>{2000});
+    const test::Frame& pause = dev.last_sleep();
+    EXPECT_LT(shown.back(), &pause);
+    EXPECT_EQ(trimmed_row(pause, 16), "");
+    EXPECT_EQ(pause.cursor.X, 0);
+    EXPECT_EQ(pause.cursor.Y, 16);
+    EXPECT_EQ(rest_of_row(pause, 34, 15), u8"有访问权限，即将导入……");
+    EXPECT_TRUE(dev.boxes.empty());
+    EXPECT_TRUE(is_welcome(after_pause(0)));
+    Student who;
+    EXPECT_TRUE(verify_login(root, "20200007", "pw6", who));
 }
 
 // A load that stops early says so in a box after the guard's rows, before the pause.

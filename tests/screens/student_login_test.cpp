@@ -108,12 +108,54 @@ TEST_F(StudentLogin, InfoPanelShowsTheCardWithTheBalanceInRed) {
     EXPECT_EQ(node->card.get_activation(), false);
 }
 
-TEST_F(StudentLogin, BothBoxesTakeTwentyCharacters) {
+// The password box takes as much as the password forms store; its frame widens to the
+// right, and nothing else moves.
+TEST_F(StudentLogin, TheNumberBoxTakesTwentyCharactersAndThePasswordBoxThirtySix) {
     type_into(kLoginId, std::string(22, '1'));
-    type_into(kLoginPassword, std::string(22, 'p'));
+    type_into(kLoginPassword, std::string(38, 'p'));
     EXPECT_THROW(scene_student_login(), test::ScriptEnd);
-    EXPECT_TRUE(shows(last(), 38, 8, std::string(20, '1') + "  "));
-    EXPECT_TRUE(shows(last(), 38, 13, std::string(20, '*') + "  "));
+    const test::Frame& f = last();
+    EXPECT_TRUE(shows(f, 38, 8, std::string(20, '1') + "  "));
+    EXPECT_TRUE(shows(f, 38, 13, std::string(36, '*') + u8" ┃"));
+    auto line = [](int inner) {
+        std::string s;
+        for (int i = 0; i < inner; ++i) s += u8"━";
+        return s;
+    };
+    EXPECT_TRUE(shows(f, 36, 7, u8"┏" + line(24) + u8"┓ "));
+    EXPECT_TRUE(shows(f, 36, 9, u8"┗" + line(24) + u8"┛ "));
+    EXPECT_TRUE(shows(f, 35, 12, u8" ┏" + line(38) + u8"┓ "));
+    EXPECT_TRUE(shows(f, 30, 13, u8"密码：┃"));
+    EXPECT_TRUE(shows(f, 75, 13, u8"┃ "));
+    EXPECT_TRUE(shows(f, 35, 14, u8" ┗" + line(38) + u8"┛ "));
+    EXPECT_TRUE(shows(f, 44, 16, u8"┏━━━━━━┓"));
+    EXPECT_TRUE(shows(f, 44, 17, u8"┃ 登录 ┃"));
+    EXPECT_EQ(trimmed_row(f, 15), "");
+}
+
+// A password as long as the set-password form takes is the one the login then takes.
+TEST_F(StudentLogin, ThePasswordOfThirtySixCharactersSetAtTheFormLogsIn) {
+    const std::string longest = "abcdefghij ABCDEFGHIJ 0123456789 !@#";
+    ASSERT_EQ(longest.size(), 36u);
+    Node* node = card(12345678, "Li", 0, true);
+    log_in("12345678", "");
+    click(kMenuPassword);
+    click(kSetPassword);
+    type_into(kPassword1, longest);
+    type_into(kPassword2, longest);
+    click(kPasswordConfirm);
+    click(kBack);    // from the password menu
+    click(kLogout);  // and the login form returns with the student menu
+    scene_student_login();
+    EXPECT_TRUE(password_hash::is_hash(node->card.get_password()));
+    Student who;
+    EXPECT_FALSE(verify_login(root, "12345678", longest.substr(0, 20), who));
+
+    dev.frames.clear();
+    log_in("12345678", longest);
+    EXPECT_THROW(scene_student_login(), test::ScriptEnd);
+    EXPECT_TRUE(dev.boxes.empty());
+    EXPECT_TRUE(shows(last(), 5, 5, u8"> 学生操作 "));
 }
 
 TEST_F(StudentLogin, ZerosLogInToTheSentinelCard) {

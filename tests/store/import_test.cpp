@@ -8,6 +8,7 @@
 #include "files_fixture.h"
 #include "store/record_arena.h"
 #include "support/console_test.h"
+#include "support/scene_test.h"
 
 using namespace files_test;
 
@@ -80,8 +81,6 @@ TEST_F(ImportFile, EdgeCasesReportOnTheirRowsAndAddTheGoodLines) {
         {"blanks after the last line feed", "a b c d 15\n   ", {true, false}, {{"a", "b", "c", "d", 15}}},
         {"empty line, line of blanks, then a good line", "\n  \na b c d 16\n", {false, false, true},
          {{"a", "b", "c", "d", 16}}},
-        {"the same number twice gives two cards", "a b c d 5\ne f g h 5\n", {true, true},
-         {{"a", "b", "c", "d", 5}, {"e", "f", "g", "h", 5}}},
         {"an empty file", "", {}, {}},
     };
     for (const Case& c : cases) {
@@ -109,6 +108,81 @@ TEST_F(ImportFile, EdgeCasesReportOnTheirRowsAndAddTheGoodLines) {
             EXPECT_FALSE(card.activation || card.lock || card.indoor);
         }
     }
+}
+
+// A number that already has a card, in the register or from an earlier line of the
+// file, gets no second card: its line says so on its own row, and the card it has stays
+// the one every look-up reaches.
+TEST_F(ImportFile, ANumberThatHasACardGetsNoSecondOne) {
+    enum Outcome { added, malformed, in_use };
+    struct InUseCase {
+        const char* what;
+        std::string file;
+        int imports;                   // the same file, imported this many times
+        std::vector<Outcome> reports;  // of the last import, one per line
+        std::vector<Student5> cards;   // sorted by student number; 20200001 is the register's
+    };
+    const Student5 held{"Held", "CS", "SE", "2107", 20200001};
+    const std::vector<InUseCase> cases = {
+        {"in the register", "Dup CS SE 2107 20200001\nNew CS SE 2107 20200002\n", 1,
+         {in_use, added}, {held, {"New", "CS", "SE", "2107", 20200002}}},
+        {"the sentinel's number", "zero b c d 0\n", 1, {in_use}, {held}},
+        {"an earlier line of the file", "a b c d 5\ne f g h 5\ni j k l 0005\n", 1,
+         {added, in_use, in_use}, {{"a", "b", "c", "d", 5}, held}},
+        {"the file imported again", "a b c d 5\nbad\ne f g h 6\nDup x y z 20200001\n", 2,
+         {in_use, malformed, in_use, in_use},
+         {{"a", "b", "c", "d", 5}, {"e", "f", "g", "h", 6}, held}},
+    };
+    for (const InUseCase& c : cases) {
+        Node* r = registers_.fresh();
+        root_ = r;
+        Node* card = test::add_card(r, held.name, held.id, 600, "", held.college, held.major,
+                                    held.class_num, false, false, true);
+        write_file(kImport, c.file);
+        for (int i = 0; i < c.imports; ++i) {
+            platform::reset_console();
+            consoleSize();
+            import_student(r);
+        }
+        const test::Snapshot s = test::screen();
+        for (size_t k = 1; k <= c.reports.size(); ++k) {
+            const int line = int(k);
+            const std::string want =
+                c.reports[k - 1] == in_use
+                    ? u8"第" + std::to_string(line) + u8"位同学学号已存在！！"
+                    : report(line, c.reports[k - 1] == added);
+            EXPECT_EQ(s.text(34, 9 + line, test::cells_of(want)), want)
+                << c.what << ", line " << k << "\n" << s.dump();
+            EXPECT_EQ(s.text(34 + test::cells_of(want), 9 + line, 4), "    ") << c.what;
+        }
+        EXPECT_EQ(imported(), c.cards) << c.what;
+        EXPECT_EQ(find(*r, held.id), card) << c.what;
+        EXPECT_EQ(card->card.get_money(), 600) << c.what;
+        EXPECT_TRUE(card->card.get_activation()) << c.what;
+    }
+}
+
+// The archive keeps every card it holds, two for one number too: no stored card is lost.
+TEST_F(ImportFile, AnArchiveWithTwoCardsForOneNumberStillLoadsBoth) {
+    write_file("data/save.txt",
+               "first b c d 5\n12.000000 0 100000005 0 1 $\n0\n0\n"
+               "second b c d 5\n0.000000 1 200000005 0 0 $\n1\n1.500000 s 20200101\n0\n");
+    {
+        CoutCapture quiet;
+        input(root_);
+    }
+    const std::vector<CardView> got = cards(root_);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].name, "first");
+    EXPECT_EQ(got[0].money, 12);
+    EXPECT_EQ(got[1].name, "second");
+    EXPECT_EQ(got[1].num, 200000005);
+    EXPECT_EQ(got[1].consume, (std::vector<test::Record>{{1.5, "s", 20200101}}));
+    EXPECT_TRUE(dev.boxes.empty());
+    // The import still gives the number nothing more.
+    write_file(kImport, "third b c d 5\n");
+    import_student(root_);
+    EXPECT_EQ(cards(root_).size(), 2u);
 }
 
 TEST_F(ImportFile, ReportsPastTheLastRowScrollTheScreen) {

@@ -76,6 +76,7 @@ TEST(Panels, NumbersTouchTheirTextsWhateverTheStreamAlignment) {
         {window_sucess_import, 1, "第1位同学成功录入\n"},
         {window_sucess_import, 123, "第123位同学成功录入\n"},
         {window_failed_import, 7, "第7位同学格式错误！！\n"},
+        {window_failed_import_exist, 4, "第4位同学学号已存在！！\n"},
         {window_show_num, 0, "共 0条查询记录\n"},
         {window_show_num, 15, "共 15条查询记录\n"},
         {window_show_num, -2, "共 -2条查询记录\n"},

@@ -207,6 +207,8 @@ int ScriptedDevice::message_box(const char* text, const char* caption, UINT type
     return IDOK;
 }
 
+void ScriptedDevice::show() { frames.push_back(capture(Frame::show)); }
+
 void ScriptedDevice::exit_process(int status) {
     exits.push_back(status);
     throw ProcessExit{status};

@@ -14,7 +14,7 @@
 //
 // Every wait records a Frame: each read of input (before the record is taken), each
 // Sleep (ms recorded, no real pause), each MessageBoxA (caption and text recorded in
-// UTF-8, answered IDOK at once). When the script is dry the next read throws ScriptEnd;
+// UTF-8, answered IDOK at once); so does each platform::show_screen, without waiting. When the script is dry the next read throws ScriptEnd;
 // platform::exit_process (so reset()) throws ProcessExit{status}. fail_call(name, nth)
 // makes the nth call (1-based; 0: every call) of a console function answer FALSE.
 // Screen readers (Snapshot): row(r), text(col, row, cells), attr(col, row), find(u8"..")
@@ -66,7 +66,7 @@ struct Snapshot {
 Snapshot screen();
 
 struct Frame : Snapshot {
-    enum Kind { read, sleep, message_box };
+    enum Kind { read, sleep, message_box, show };
     Kind kind = read;
     DWORD ms = 0;           // the pause, for sleep
     std::string caption;    // UTF-8, for message_box
@@ -116,6 +116,7 @@ public:
     void read_input(INPUT_RECORD& rec) override;
     void sleep(DWORD ms) override;
     int message_box(const char* text, const char* caption, UINT type) override;
+    void show() override;
     [[noreturn]] void exit_process(int status) override;
     bool fails(const char* call) override;
 
