@@ -3,7 +3,7 @@
 // pages. A chunk goes back to the heap when its last object is released, and the chunk
 // still being handed out starts again from its top. Objects are released by their
 // operator delete: delete_all at exit, and a load for the cards it does not keep (the
-// rest of a read that stopped early, or a read that is set aside).
+// one it stopped in, or a reading it set aside).
 #ifndef STORE_RECORD_ARENA_H
 #define STORE_RECORD_ARENA_H
 

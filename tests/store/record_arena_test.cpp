@@ -80,10 +80,9 @@ TEST(RecordArenaDeathTest, ASecondReleaseAbortsAndNamesTheArena) {
             {
                 std::vector<void*> before;
                 void* first = first_of_fresh_chunk(*a.arena, before);
-                void* beside = a.arena->allocate(16);
+                a.arena->allocate(16);  // lives on beside it
                 RecordArena::release(first, kBig);
                 RecordArena::release(first, kBig);
-                RecordArena::release(beside, 16);
             },
             a.message)
             << "an object whose chunk holds another";
