@@ -488,6 +488,98 @@ TEST_F(Archive, BalancesAndAmountsMustBeFiniteDecimals) {
     EXPECT_TRUE(dev.boxes.empty());
 }
 
+// The largest and smallest value of each number field loads; one beyond stops the load
+// at its card with the box. Nothing wraps round or becomes infinity.
+TEST_F(Archive, NumbersAtTheEdgesOfTheirFieldsLoadAndOneBeyondStopsTheLoad) {
+    enum Field { id, balance, lock, num, amount, date };
+    struct Edge {
+        Field field;
+        std::string token;
+        bool loads;
+    };
+    const std::string max = printf_fixed(std::numeric_limits<double>::max());
+    const std::string too_big = "1" + std::string(309, '0') + ".000000";
+    const std::vector<Edge> edges = {
+        {id, "2147483647", true},
+        {id, "-2147483648", true},
+        {id, "2147483648", false},
+        {id, "-2147483649", false},
+        {id, "4294967298", false},  // 2^32 + 2: 32 bits would wrap to 2
+        {num, "9223372036854775807", true},
+        {num, "-9223372036854775808", true},
+        {num, "9223372036854775808", false},
+        {num, "-9223372036854775809", false},
+        {num, "18446744073709551617", false},  // 2^64 + 1: 64 bits would wrap to 1
+        {lock, "-2147483648", true},
+        {lock, "4294967297", false},
+        {date, "2147483647", true},
+        {date, "-2147483648", true},
+        {date, "2147483648", false},
+        {balance, max, true},
+        {balance, "-" + max, true},
+        {balance, too_big, false},
+        {balance, "-" + too_big, false},
+        {amount, max, true},
+        {amount, "-" + max, true},
+        {amount, too_big, false},
+    };
+    const std::string first = "a b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    const std::string last = "i j k l 3\n0.000000 0 100000003 0 0 $\n0\n0\n";
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.token);
+        std::string t[] = {"2", "0.000000", "0", "100000002", "1.000000", "20200101"};
+        t[e.field] = e.token;
+        write_file(kSave, first + "e f g h " + t[id] + "\n" + t[balance] + " " + t[lock] + " " +
+                              t[num] + " 0 0 $\n1\n" + t[amount] + " s " + t[date] + "\n0\n" + last);
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        load(r);
+        if (!e.loads) {
+            EXPECT_EQ(nodes_below(r).size(), 1u);
+            ASSERT_EQ(dev.boxes.size(), 1u);
+            EXPECT_EQ(dev.boxes[0].text, stopped_at(1));
+            continue;
+        }
+        EXPECT_TRUE(dev.boxes.empty());
+        const std::vector<CardView> got = cards(r);
+        ASSERT_EQ(got.size(), 3u);
+        const auto second = std::find_if(got.begin(), got.end(),
+                                         [](const CardView& c) { return c.name == "e"; });
+        ASSERT_NE(second, got.end());
+        const char* text = e.token.c_str();
+        switch (e.field) {
+            case id:
+                EXPECT_EQ(second->id, std::strtoll(text, nullptr, 10));
+                EXPECT_EQ(second->student_id, second->id);
+                break;
+            case num: EXPECT_EQ(second->num, std::strtoll(text, nullptr, 10)); break;
+            case lock: EXPECT_FALSE(second->lock); break;
+            case date: EXPECT_EQ(second->consume.at(0).date, std::strtoll(text, nullptr, 10)); break;
+            case balance: EXPECT_EQ(second->money, std::strtod(text, nullptr)); break;
+            case amount: EXPECT_EQ(second->consume.at(0).money, std::strtod(text, nullptr)); break;
+        }
+    }
+}
+
+// The extremes survive an export and a load, the largest student number the import file
+// takes among them.
+TEST_F(Archive, TheLargestValuesOfEachFieldSurviveAnExportAndALoad) {
+    const double max = std::numeric_limits<double>::max();
+    Node* top = add_card(root_, "top", INT32_MAX, max);
+    top->card.change_num(INT64_MAX);
+    push_record(top, true, -max, "low", INT32_MIN);
+    Node* low = add_card(root_, "low", 1, -max);
+    low->card.change_num(INT64_MIN);
+    push_record(low, false, max, "high", INT32_MAX);
+    ASSERT_TRUE(output(root_));
+    Node* back = fresh_register();
+    load(back);
+    EXPECT_TRUE(dev.boxes.empty());
+    EXPECT_EQ(cards(back), cards(root_));
+    ASSERT_NE(find(*back, INT32_MAX), nullptr);
+    EXPECT_EQ(find(*back, INT32_MAX)->card.get_num(), INT64_MAX);
+}
+
 // A load that stopped early, then an export: the archive that was there is kept as
 // save.txt.bak byte for byte.
 TEST_F(Archive, ADamagedArchiveThenAnExportKeepsTheWholeFileAsBak) {
