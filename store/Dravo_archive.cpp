@@ -145,16 +145,19 @@ public:
         return true;
     }
 
-    // A token that is no hash is a password written in plain text: `plain` tells.
+    // A token that does not even begin as a hash is a password written in plain text:
+    // `plain` tells. One that begins so but is no hash is damage, and stops the load.
     bool password(std::string& out, bool& plain) {
         if (!token()) return false;
         out.assign(p_, n_);
         plain = false;
-        if (out == "$")
+        if (out == "$") {
             out.clear();
-        else
-            plain = !password_hash::is_hash(out);
-        return true;
+            return true;
+        }
+        if (password_hash::is_hash(out)) return true;
+        plain = !password_hash::claims_hash(out);
+        return plain;
     }
 
     const char* p_ = nullptr;

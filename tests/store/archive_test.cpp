@@ -804,6 +804,68 @@ TEST_F(Archive, PasswordsComeBackAsHashesThatMatchAtLogin) {
     EXPECT_NE(file.find(" 1 " + secret_hash() + "\n"), std::string::npos);
 }
 
+// A token that begins as a hash does but is no well-formed one is a damaged hash: the
+// load stops at its card with the box, as at a bad number. Taken for a plain password,
+// it would lock the student out. Only a token that does not begin so is a password.
+TEST_F(Archive, ADamagedPasswordTokenStopsTheLoadAtItsCard) {
+    const std::string good = secret_hash();
+    const std::string prefix = "pbkdf2-sha256$";
+    ASSERT_EQ(good.compare(0, prefix.size(), prefix), 0);
+    const size_t salt = good.find('$', prefix.size()) + 1, hash = good.rfind('$') + 1;
+    auto with = [&good](size_t at, const std::string& bytes, size_t replaced = 1) {
+        return std::string(good).replace(at, replaced, bytes);
+    };
+    // The hash's last character carries two unused bits, which must be zero.
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char last = good.back();
+    const char loose_bits = alphabet[alphabet.find(last) | 1];
+    struct Token {
+        const char* what;
+        std::string token;
+        bool damaged;
+    };
+    const std::vector<Token> tokens = {
+        {"a salt byte out of the alphabet", with(salt + 3, "!"), true},
+        {"a hash byte out of the alphabet", with(hash + 10, "-"), true},
+        {"a GBK pair in the hash", with(hash + 4, "\xD5\xC5", 2), true},
+        {"the hash one byte short", good.substr(0, good.size() - 1), true},
+        {"the hash one byte long", good + "A", true},
+        {"unused bits set", good.substr(0, good.size() - 1) + loose_bits, true},
+        {"a letter in the count", with(prefix.size() + 2, "x"), true},
+        {"a count with a leading zero", with(prefix.size(), "0" + good.substr(prefix.size(), 1)), true},
+        {"a count beyond the form", prefix + "100000001" + good.substr(salt - 1), true},
+        {"a separator lost", with(hash - 1, "A"), true},
+        {"cut after the count", good.substr(0, salt), true},
+        {"the prefix alone", prefix, true},
+        {"the prefix without its separator", "pbkdf2-sha256", false},
+        {"a damaged prefix", with(0, "P"), false},
+    };
+    const std::string first = "a b c d 1\n0.000000 0 100000001 0 1 $\n0\n0\n";
+    const std::string last_card = "i j k l 3\n0.000000 0 100000003 0 1 $\n0\n0\n";
+    for (const Token& t : tokens) {
+        SCOPED_TRACE(t.what);
+        write_file(kSave, first + "e f g h 2\n0.000000 0 100000002 0 1 " + t.token +
+                              "\n1\n1.000000 s 20200101\n0\n" + last_card);
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        load(r);
+        if (t.damaged) {
+            EXPECT_EQ(nodes_below(r).size(), 1u);
+            ASSERT_EQ(dev.boxes.size(), 1u);
+            EXPECT_EQ(dev.boxes[0].caption, u8"存档损坏");
+            EXPECT_EQ(dev.boxes[0].text, stopped_at(1));
+            continue;
+        }
+        // A plain password: stored as its hash, and typing it matches.
+        EXPECT_TRUE(dev.boxes.empty());
+        ASSERT_EQ(nodes_below(r).size(), 3u);
+        EXPECT_TRUE(password_hash::is_hash(find(*r, 2)->card.get_password()));
+        Student who;
+        EXPECT_TRUE(verify_login(r, "00000002", t.token, who));
+    }
+}
+
 // Plain-text passwords are hashed side by side once the file is read: more of them than
 // threads, among hashed and empty ones, two alike, and a spoiled card at the end.
 TEST_F(Archive, ManyPlainPasswordsAllComeBackAsHashesInFileOrder) {
