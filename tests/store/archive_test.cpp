@@ -249,6 +249,40 @@ TEST_F(Archive, SaveLoadSaveLoadKeepsEveryHostileText) {
     EXPECT_TRUE(dev.boxes.empty());
 }
 
+// An export many times the writer's 64 KiB buffer, of escaped texts whose lengths
+// straddle the split of a token (31 to 35 blanks and a letter), so the buffer fills at
+// every kind of write: it reads back exactly. A byte written past the buffer shows only
+// in the sanitizer build, which runs this too.
+TEST_F(Archive, AnExportThatCrossesTheWritersBufferManyTimesIsExact) {
+    auto text = [](int i) { return std::string(size_t(31 + i % 5), ' ') + char('a' + i % 26); };
+    for (int i = 0; i < 1500; ++i) {
+        Node* n = add_card(root_, text(i), i + 1, i * 0.25, "", text(i + 1), text(i + 2), text(i + 3));
+        if (i % 7 == 0) push_record(n, i % 2 == 0, i, text(i + 4), 20200101 + i);
+    }
+    ASSERT_TRUE(output(root_));
+    EXPECT_GT(read_file(kSave).size(), size_t(10) << 16);
+    Node* back = fresh_register();
+    load(back);
+    EXPECT_TRUE(dev.boxes.empty());
+    EXPECT_EQ(cards(back), cards(root_));
+}
+
+// No writer of ours makes lower-case escapes, but an edited archive may hold them.
+TEST_F(Archive, AMarkedArchiveReadsEscapesInLowerCase) {
+    write_file(kSave, kMark + "%a%2cb %%e4%b8%ad %x%0a%0D%7f %y%2c% %%2cz 1\n" +
+                          "0.000000 0 100000001 0 0 $\n1\n1.000000 %%20%Af 20200101\n0\n");
+    load(root_);
+    EXPECT_TRUE(dev.boxes.empty());
+    const Node* n = find(*root_, 1);
+    ASSERT_NE(n, nullptr);
+    const Student& s = n->card.get_student();
+    EXPECT_EQ(s.get_name(), "a,b");
+    EXPECT_EQ(s.get_college(), "\xE4\xB8\xAD");
+    EXPECT_EQ(s.get_major(), "x\n\r\x7F");
+    EXPECT_EQ(s.get_class_num(), "y,,z");
+    EXPECT_EQ(records(n->consume_head), (std::vector<Record>{{1, " \xAF", 20200101}}));
+}
+
 TEST_F(Archive, EscapedTokensStayWithinNinetyNineBytesAndPlainTextsAreUntouched) {
     Node* a = add_card(root_, std::string(1000, 'n'), 5, 0, "", "a b", "", "x%y");
     push_record(a, true, 1, std::string(300, ' '), 20200101);
