@@ -363,6 +363,30 @@ TEST_F(Archive, LongTokensOfTheFileAreReadWholeWithoutOverrun) {
     EXPECT_EQ(n->card.get_student().get_college(), std::string(150, 'c'));
 }
 
+// A NUL or another control byte inside a token of a plain archive is part of its text, as
+// the runtime library's "%s" reads it, also at the edges of the reader's 64 KiB buffer.
+TEST_F(Archive, NulsAndControlBytesInsidePlainTokensBelongToTheirText) {
+    const std::string nul("a\0b", 3);
+    for (size_t pad : {size_t(0), size_t(65533), size_t(65534), size_t(65535), size_t(65536)}) {
+        SCOPED_TRACE(pad);
+        const std::string name = std::string(pad, 'p') + nul;
+        write_file(kSave, name + " \x01\x1F " + nul + " k\x7F 1\n0.000000 0 100000001 0 0 $\n1\n" +
+                              "1.000000 " + nul + "\x1A 20200101\n0\n");
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        load(r);
+        EXPECT_TRUE(dev.boxes.empty());
+        const Node* n = find(*r, 1);
+        ASSERT_NE(n, nullptr);
+        const Student& s = n->card.get_student();
+        EXPECT_EQ(s.get_name(), name);
+        EXPECT_EQ(s.get_college(), "\x01\x1F");
+        EXPECT_EQ(s.get_major(), nul);
+        EXPECT_EQ(s.get_class_num(), "k\x7F");
+        EXPECT_EQ(records(n->consume_head), (std::vector<Record>{{1, nul + "\x1A", 20200101}}));
+    }
+}
+
 TEST_F(Archive, CutAtEveryByteLoadsACompletePrefixOfTheCards) {
     for (int i = 0; i < 4; ++i) {
         Node* c = add_card(root_, i == 1 ? "two words" : "n" + std::to_string(i), 10 + i,
