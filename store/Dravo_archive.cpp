@@ -304,11 +304,15 @@ void input(Node* root) {
         window_failed_import_save(0);
         return;
     }
+    // The form of the texts. A marked archive is read `escaped`: a token there that
+    // begins with '%' is always one of our escapes, so one that is no well-formed escape
+    // is damage. An unmarked archive is read `plain`, every token its text as it stands,
+    // '%' or not, as every writer of the format has it. Only when it cannot be read whole
+    // that way is it read again as `unmarked_escapes`, what earlier runs wrote: escaped
+    // texts without the mark, among plain ones that may begin with '%'; so there a token
+    // that is no escape is taken as it stands. No archive that reads plain is decoded.
     const Form form = archive_text::read_mark(f);
     Loaded got = read_cards(f, form);
-    // Earlier runs escaped texts without marking the archive. Such an archive is read
-    // that way only where its plain tokens cannot be read, so that no plain archive is
-    // ever decoded.
     if (!got.whole && form == Form::plain && std::fseek(f, 0, SEEK_SET) == 0) {
         Loaded earlier = read_cards(f, Form::unmarked_escapes);
         if (earlier.whole) std::swap(got, earlier);
