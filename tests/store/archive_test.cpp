@@ -376,14 +376,12 @@ TEST_F(Archive, NulsAndControlBytesInsidePlainTokensBelongToTheirText) {
         dev.boxes.clear();
         load(r);
         EXPECT_TRUE(dev.boxes.empty());
-        const Node* n = find(*r, 1);
-        ASSERT_NE(n, nullptr);
-        const Student& s = n->card.get_student();
-        EXPECT_EQ(s.get_name(), name);
-        EXPECT_EQ(s.get_college(), "\x01\x1F");
-        EXPECT_EQ(s.get_major(), nul);
-        EXPECT_EQ(s.get_class_num(), "k\x7F");
-        EXPECT_EQ(records(n->consume_head), (std::vector<Record>{{1, nul + "\x1A", 20200101}}));
+        const std::vector<CardView> got = cards(r);
+        ASSERT_EQ(got.size(), 1u);
+        const CardView& c = got[0];
+        EXPECT_EQ((std::vector<std::string>{c.name, c.college, c.major, c.class_num}),
+                  (std::vector<std::string>{name, "\x01\x1F", nul, "k\x7F"}));
+        EXPECT_EQ(c.consume, (std::vector<Record>{{1, nul + "\x1A", 20200101}}));
     }
 }
 
