@@ -156,8 +156,9 @@ public:
             return true;
         }
         if (password_hash::is_hash(out)) return true;
-        plain = !password_hash::claims_hash(out);
-        return plain;
+        if (password_hash::claims_hash(out)) return false;
+        plain = true;
+        return true;
     }
 
     const char* p_ = nullptr;

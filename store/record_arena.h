@@ -17,7 +17,7 @@ public:
 
     // The record classes need no more than pointer alignment (their units check it).
     static constexpr size_t kAlign = alignof(void*);
-    // Every chunk is this size and aligned to it.
+    // Every chunk is this size and aligned to it; 2 MB is also the size of a huge page.
     static constexpr size_t kChunkBytes = size_t(2) << 20;
 
     void* allocate(size_t size);
