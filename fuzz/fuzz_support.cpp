@@ -75,7 +75,9 @@ namespace password_hash {
 
 std::string make(const std::string& password) { return "pbkdf2-sha256$1$fuzz$" + password; }
 
-bool is_hash(const std::string& token) { return token.rfind("pbkdf2-sha256$", 0) == 0; }
+bool is_hash(const std::string& token) { return token.rfind("pbkdf2-sha256$1$fuzz$", 0) == 0; }
+
+bool claims_hash(const std::string& token) { return token.rfind("pbkdf2-sha256$", 0) == 0; }
 
 bool matches(const std::string& stored, const std::string& typed) {
     return stored.empty() ? typed.empty() : stored == make(typed);

@@ -39,7 +39,8 @@ public:
     Block(double money_, std::string site_, int date_);
     Block(const Block& other);
     Block& operator=(const Block&) = delete;
-    // Records live in the record arena; only delete_all gives them back.
+    // Records live in the record arena. delete_all gives them back, and so does a load
+    // for the cards it does not keep: the one it stopped in, or a reading it set aside.
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size) noexcept;
 
@@ -112,7 +113,8 @@ struct Node {
     Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
-    // Nodes live in the record arena; only delete_all gives them back.
+    // Nodes live in the record arena. delete_all gives them back, and so does a load for
+    // the cards it does not keep: the one it stopped in, or a reading it set aside.
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size) noexcept;
 

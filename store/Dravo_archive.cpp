@@ -151,15 +151,19 @@ public:
         return true;
     }
 
-    // A token that is no hash is a password written in plain text: `plain` tells.
+    // A token that does not even begin as a hash is a password written in plain text:
+    // `plain` tells. One that begins so but is no hash is damage, and stops the load.
     bool password(std::string& out, bool& plain) {
         if (!token()) return false;
         out.assign(p_, n_);
         plain = false;
-        if (out == "$")
+        if (out == "$") {
             out.clear();
-        else
-            plain = !password_hash::is_hash(out);
+            return true;
+        }
+        if (password_hash::is_hash(out)) return true;
+        if (password_hash::claims_hash(out)) return false;
+        plain = true;
         return true;
     }
 
@@ -315,12 +319,16 @@ void input(Node* root) {
         window_failed_read_save(0, reason_of(errno));
         return;
     }
+    // The form of the texts. A marked archive is read `escaped`: a token there that
+    // begins with '%' is always one of our escapes, so one that is no well-formed escape
+    // is damage. An unmarked archive is read `plain`, every token its text as it stands,
+    // '%' or not, as every writer of the format has it. Only when it cannot be read whole
+    // that way is it read again as `unmarked_escapes`, what earlier runs wrote: escaped
+    // texts without the mark, among plain ones that may begin with '%'; so there a token
+    // that is no escape is taken as it stands. No archive that reads plain is decoded.
     errno = 0;
     const Form form = archive_text::read_mark(f);
     Loaded got = read_cards(f, form);
-    // Earlier runs escaped texts without marking the archive. Such an archive is read
-    // that way only where its plain tokens cannot be read, so that no plain archive is
-    // ever decoded.
     if (!got.whole && !std::ferror(f) && form == Form::plain && std::fseek(f, 0, SEEK_SET) == 0) {
         Loaded earlier = read_cards(f, Form::unmarked_escapes);
         if (earlier.whole) std::swap(got, earlier);

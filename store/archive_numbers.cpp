@@ -148,6 +148,7 @@ bool parse_8(const char* p, uint32_t& out) {
     if ((((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4))) !=
         0x3333333333333333ull)
         return false;
+    // 10*2^8+1 joins digits into pairs, 100*2^16+1 pairs into fours, 10^4*2^32+1 fours into eight.
     v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
     v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
     out = uint32_t(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
@@ -166,7 +167,6 @@ bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out) 
     bool negative = false;
     if (i < n && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
     if (i == n) return false;
-    const uint64_t limit = negative ? uint64_t(0) - uint64_t(lo) : uint64_t(hi);
     while (i + 1 < n && p[i] == '0') ++i;
     if (n - i > 19) return false;  // 19 digits fit 64 bits unsigned; more is out of range
     uint64_t v = 0;
@@ -175,8 +175,11 @@ bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out) 
         if (d > 9) return false;
         v = v * 10 + d;
     }
-    if (v > limit) return false;
-    out = negative ? int64_t(uint64_t(0) - v) : int64_t(v);
+    // The magnitude INT64_MIN has is one more than INT64_MAX's.
+    if (v > uint64_t(INT64_MAX) + (negative ? 1 : 0)) return false;
+    const int64_t value = negative && v > 0 ? -int64_t(v - 1) - 1 : int64_t(v);
+    if (value < lo || value > hi) return false;
+    out = value;
     return true;
 }
 

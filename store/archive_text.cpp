@@ -138,8 +138,8 @@ Read read(TokenReader& in, Form form, std::string& out) {
     out.clear();
     Piece piece = decode_piece(p, n, out);
     if (piece == Piece::bad) {
-        if (form == Form::escaped) return Read::bad;
-        out.assign(p, n);  // earlier runs took a token that is no escape as it stands
+        if (form == Form::escaped) return Read::bad;  // only a marked archive's % is surely ours
+        out.assign(p, n);
         return Read::text;
     }
     while (piece == Piece::more) {

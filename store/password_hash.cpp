@@ -123,10 +123,14 @@ struct Parsed {
     unsigned char hash[kHashBytes];
 };
 
+static std::size_t prefix_length(const std::string& token) {
+    const std::size_t n = std::strlen(kPrefix);
+    return token.compare(0, n, kPrefix) == 0 && token.size() > n && token[n] == '$' ? n + 1 : 0;
+}
+
 static bool parse(const std::string& token, Parsed& parsed) {
-    const std::string prefix = std::string(kPrefix) + '$';
-    if (token.compare(0, prefix.size(), prefix) != 0) return false;
-    std::size_t at = prefix.size();
+    std::size_t at = prefix_length(token);
+    if (at == 0) return false;
     std::size_t dollar = token.find('$', at);
     if (dollar == std::string::npos) return false;
     std::string count = token.substr(at, dollar - at);
@@ -165,6 +169,8 @@ bool is_hash(const std::string& token) {
     detail::Parsed parsed;
     return detail::parse(token, parsed);
 }
+
+bool claims_hash(const std::string& token) { return detail::prefix_length(token) > 0; }
 
 namespace {
 

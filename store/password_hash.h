@@ -25,6 +25,10 @@ bool is_outdated(const std::string& stored);
 // Whether a token has the form that make() produces.
 bool is_hash(const std::string& token);
 
+// Whether a token begins as make()'s tokens do: one that is no hash all the same is a
+// damaged one, never a password.
+bool claims_hash(const std::string& token);
+
 }  // namespace password_hash
 
 #endif

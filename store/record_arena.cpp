@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #ifdef __linux__
@@ -22,43 +23,44 @@
 #include <sanitizer/asan_interface.h>
 #define CARD_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define CARD_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#define CARD_IS_POISONED(p) __asan_address_is_poisoned(p)
 #else
 #define CARD_POISON(p, n) ((void)(p), (void)(n))
 #define CARD_UNPOISON(p, n) ((void)(p), (void)(n))
-#define CARD_IS_POISONED(p) ((void)(p), false)
 #endif
 
 namespace {
 
-// A chunk is aligned to its size, so an object finds its chunk by masking its address;
-// 2 MB is also the size of a huge page.
-constexpr size_t kChunk = size_t(2) << 20;
-// The header takes the first cache line, so a node starts on a line of its own.
-constexpr size_t kHeader = 64;
+constexpr size_t kChunk = RecordArena::kChunkBytes;
+constexpr size_t kSlots = kChunk / RecordArena::kAlign;
 
 long g_live = 0;
 
-[[noreturn]] void broken(const char* what) {
-    std::fprintf(stderr, "record arena: %s\n", what);
-    std::abort();
-}
-
 }  // namespace
 
+// A chunk is aligned to its size, so an object finds its chunk by masking its address.
 struct RecordArena::Chunk {
     RecordArena* owner;
     size_t used;  // bytes handed out, header included
     long live;    // objects not yet released
+    // A bit for each slot where a live object starts: a second release finds its bit
+    // clear in every build, before it could restart a chunk that others still use.
+    uint64_t starts[kSlots / 64];
 };
 
+namespace {
+
+// The header ends on a cache line, so a node starts on a line of its own.
+constexpr size_t kHeader = (sizeof(RecordArena::Chunk) + 63) & ~size_t(63);
+
+}  // namespace
+
 RecordArena& RecordArena::nodes() {
-    static RecordArena a;
+    static RecordArena a("nodes");
     return a;
 }
 
 RecordArena& RecordArena::blocks() {
-    static RecordArena a;
+    static RecordArena a("blocks");
     return a;
 }
 
@@ -77,15 +79,20 @@ void* RecordArena::allocate(size_t size) {
         c->owner = this;
         c->used = kHeader;
         c->live = 0;
+        std::memset(c->starts, 0, sizeof c->starts);
+        ++chunks_;
         CARD_POISON(static_cast<char*>(raw) + kHeader, kChunk - kHeader);
         // The chunk it replaces goes when its last object does; an empty one goes now.
         if (current_ != nullptr && current_->live == 0) {
             CARD_UNPOISON(current_, kChunk);
             ::operator delete(current_, std::align_val_t(kChunk));
+            --chunks_;
         }
         current_ = c;
     }
+    const size_t slot = current_->used / kAlign;
     char* p = reinterpret_cast<char*>(current_) + current_->used;
+    current_->starts[slot / 64] |= uint64_t(1) << (slot % 64);
     current_->used += size;
     ++current_->live;
     ++g_live;
@@ -95,13 +102,21 @@ void* RecordArena::allocate(size_t size) {
 
 void RecordArena::release(void* p, size_t size) noexcept {
     if (p == nullptr) return;
-    Chunk* c = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kChunk - 1));
-    if (c->live <= 0 || CARD_IS_POISONED(p)) broken("an object released twice");
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    Chunk* c = reinterpret_cast<Chunk*>(at & ~uintptr_t(kChunk - 1));
+    const size_t slot = (at & (kChunk - 1)) / kAlign;
+    const uint64_t bit = uint64_t(1) << (slot % 64);
+    if ((c->starts[slot / 64] & bit) == 0) {
+        std::fprintf(stderr, "record arena of %s: an object released twice\n", c->owner->name_);
+        std::abort();
+    }
+    c->starts[slot / 64] &= ~bit;
     --g_live;
     // What a sanitizer build should catch: any later use of the released object.
     CARD_POISON(p, size);
     if (--c->live > 0) return;
-    if (c->owner->current_ == c) {
+    RecordArena* owner = c->owner;
+    if (owner->current_ == c) {
         // Still the chunk being handed out: start it again from the top.
         c->used = kHeader;
         CARD_POISON(reinterpret_cast<char*>(c) + kHeader, kChunk - kHeader);
@@ -109,4 +124,5 @@ void RecordArena::release(void* p, size_t size) noexcept {
     }
     CARD_UNPOISON(c, kChunk);
     ::operator delete(c, std::align_val_t(kChunk));
+    --owner->chunks_;
 }

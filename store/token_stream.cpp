@@ -34,24 +34,9 @@ void TokenWriter::drain() {
     used_ = 0;
 }
 
-namespace {
-
-// Where a token scan must stop: white space, or the NUL that follows the buffered bytes.
-struct StopBytes {
-    bool space[256] = {};
-    bool stop[256] = {};
-    StopBytes() {
-        for (int c = 0; c < 256; ++c) space[c] = stop[c] = is_token_space(static_cast<unsigned char>(c));
-        stop[0] = true;
-    }
-};
-const StopBytes kClasses;
-
-}  // namespace
-
 bool TokenReader::next_slowly(const char*& p, size_t& n) {
     for (;;) {
-        while (kClasses.space[static_cast<unsigned char>(buf_[pos_])]) ++pos_;
+        while (is_token_space(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
         if (pos_ < len_) break;
         if (!refill()) return false;
     }
@@ -85,10 +70,10 @@ void TokenReader::scan() {
         unsigned k;
         while ((k = first_low_byte(buf_ + pos_)) == 8) pos_ += 8;
         pos_ += k;
-        if (kClasses.stop[static_cast<unsigned char>(buf_[pos_])]) {
-            if (buf_[pos_] != '\0' || pos_ == len_) return;
-        }
-        ++pos_;  // a control byte, or a NUL of the file's own: part of the token
+        // The NUL after the bytes read ends the scan; any other byte below 0x21 that is
+        // no white space (a control byte, a NUL of the file's own) is part of the token.
+        if (pos_ == len_ || is_token_space(static_cast<unsigned char>(buf_[pos_]))) return;
+        ++pos_;
     }
 }
 

@@ -135,4 +135,92 @@ TEST(ArchiveNumbers, TokensParseAsTheLibraryReadsThem) {
     }
 }
 
+// Any bounds are honoured, negative ones too, on the eight-digit path and the long one.
+TEST(ArchiveNumbers, IntegersHonourTheBoundsTheyAreGiven) {
+    struct Case {
+        std::string text;
+        int64_t lo, hi;
+        bool accepted;
+        int64_t value;
+    };
+    const int64_t kMin = INT64_MIN, kMax = INT64_MAX;
+    const std::vector<Case> cases = {
+        {"9223372036854775807", kMin, kMax, true, kMax},
+        {"9223372036854775808", kMin, kMax, false, 0},
+        {"-9223372036854775808", kMin, kMax, true, kMin},
+        {"-9223372036854775809", kMin, kMax, false, 0},
+        {"18446744073709551617", kMin, kMax, false, 0},  // 2^64 + 1: 64 bits would wrap to 1
+        {"18446744073709551616", kMin, kMax, false, 0},
+        {"99999999999999999999", kMin, kMax, false, 0},
+        {"-18446744073709551615", kMin, kMax, false, 0},
+        {"0000000000000000000000000001", kMin, kMax, true, 1},
+        {"-0", kMin, kMax, true, 0},
+        {"4", 5, 10, false, 0},
+        {"5", 5, 10, true, 5},
+        {"10", 5, 10, true, 10},
+        {"11", 5, 10, false, 0},
+        {"-5", 5, 10, false, 0},
+        {"-11", -10, -5, false, 0},
+        {"-10", -10, -5, true, -10},
+        {"-5", -10, -5, true, -5},
+        {"-4", -10, -5, false, 0},
+        {"0", -10, -5, false, 0},
+        {"-0", -10, -5, false, 0},
+        {"5", -10, -5, false, 0},
+        {"10", -10, -5, false, 0},
+        {"-9223372036854775808", kMin + 1, kMax, false, 0},
+        {"9223372036854775807", kMin, kMax - 1, false, 0},
+        {"20200101", 0, 20200100, false, 0},
+        {"20200101", 20200101, 20200101, true, 20200101},
+        {"20200101", 20200102, kMax, false, 0},
+        {"-1234567", 0, kMax, false, 0},
+        {"-1234567", -1234567, -1234567, true, -1234567},
+    };
+    for (const Case& c : cases) {
+        int64_t got = 12345;
+        EXPECT_EQ(parse_int64(c.text.data(), c.text.size(), c.lo, c.hi, got), c.accepted)
+            << c.text << " in [" << c.lo << ", " << c.hi << "]";
+        if (c.accepted) {
+            EXPECT_EQ(got, c.value) << c.text;
+        }
+    }
+}
+
+// The archive's int fields take the whole 32-bit range and nothing beyond it.
+TEST(ArchiveNumbers, IntFieldsTakeTheirWholeRange) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"2147483647", true},   {"2147483648", false},  {"-2147483648", true},
+        {"-2147483649", false}, {"4294967297", false},  {"18446744073709551617", false},
+        {"+2147483647", true},  {"00002147483647", true}};
+    for (const auto& [text, accepted] : cases) {
+        int got = 0;
+        EXPECT_EQ(parse_int(text.data(), text.size(), got), accepted) << text;
+        if (accepted) {
+            EXPECT_EQ(int64_t(got), std::strtoll(text.c_str(), nullptr, 10)) << text;
+        }
+    }
+}
+
+// An amount is finite: a decimal beyond the largest double is refused, never infinity.
+TEST(ArchiveNumbers, AmountsBeyondTheLargestDoubleAreRefused) {
+    const std::string max_text = printf_fixed(std::numeric_limits<double>::max());  // 309 digits
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {max_text, true},
+        {"-" + max_text, true},
+        {"1" + std::string(308, '0'), true},
+        {"1" + std::string(308, '0') + ".000000", true},
+        {"1" + std::string(309, '0'), false},
+        {"-1" + std::string(309, '0') + ".000000", false},
+        {std::string(309, '9'), false},
+    };
+    for (const auto& [text, accepted] : cases) {
+        double got = 0;
+        EXPECT_EQ(parse_double(text.data(), text.size(), got), accepted) << text.size();
+        if (accepted) {
+            EXPECT_EQ(got, std::strtod(text.c_str(), nullptr)) << text.size();
+            EXPECT_TRUE(std::isfinite(got));
+        }
+    }
+}
+
 }  // namespace

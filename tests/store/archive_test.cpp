@@ -265,6 +265,40 @@ TEST_F(Archive, SaveLoadSaveLoadKeepsEveryHostileText) {
     EXPECT_TRUE(dev.boxes.empty());
 }
 
+// An export many times the writer's 64 KiB buffer, of escaped texts whose lengths
+// straddle the split of a token (31 to 35 blanks and a letter), so the buffer fills at
+// every kind of write: it reads back exactly. A byte written past the buffer shows only
+// in the sanitizer build, which runs this too.
+TEST_F(Archive, AnExportThatCrossesTheWritersBufferManyTimesIsExact) {
+    auto text = [](int i) { return std::string(size_t(31 + i % 5), ' ') + char('a' + i % 26); };
+    for (int i = 0; i < 1500; ++i) {
+        Node* n = add_card(root_, text(i), i + 1, i * 0.25, "", text(i + 1), text(i + 2), text(i + 3));
+        if (i % 7 == 0) push_record(n, i % 2 == 0, i, text(i + 4), 20200101 + i);
+    }
+    ASSERT_TRUE(output(root_));
+    EXPECT_GT(read_file(kSave).size(), size_t(10) << 16);
+    Node* back = fresh_register();
+    load(back);
+    EXPECT_TRUE(dev.boxes.empty());
+    EXPECT_EQ(cards(back), cards(root_));
+}
+
+// No writer of ours makes lower-case escapes, but an edited archive may hold them.
+TEST_F(Archive, AMarkedArchiveReadsEscapesInLowerCase) {
+    write_file(kSave, kMark + "%a%2cb %%e4%b8%ad %x%0a%0D%7f %y%2c% %%2cz 1\n" +
+                          "0.000000 0 100000001 0 0 $\n1\n1.000000 %%20%Af 20200101\n0\n");
+    load(root_);
+    EXPECT_TRUE(dev.boxes.empty());
+    const Node* n = find(*root_, 1);
+    ASSERT_NE(n, nullptr);
+    const Student& s = n->card.get_student();
+    EXPECT_EQ(s.get_name(), "a,b");
+    EXPECT_EQ(s.get_college(), "\xE4\xB8\xAD");
+    EXPECT_EQ(s.get_major(), "x\n\r\x7F");
+    EXPECT_EQ(s.get_class_num(), "y,,z");
+    EXPECT_EQ(records(n->consume_head), (std::vector<Record>{{1, " \xAF", 20200101}}));
+}
+
 TEST_F(Archive, EscapedTokensStayWithinNinetyNineBytesAndPlainTextsAreUntouched) {
     Node* a = add_card(root_, std::string(1000, 'n'), 5, 0, "", "a b", "", "x%y");
     push_record(a, true, 1, std::string(300, ' '), 20200101);
@@ -343,6 +377,28 @@ TEST_F(Archive, LongTokensOfTheFileAreReadWholeWithoutOverrun) {
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->card.get_student().get_name(), huge);
     EXPECT_EQ(n->card.get_student().get_college(), std::string(150, 'c'));
+}
+
+// A NUL or another control byte inside a token of a plain archive is part of its text, as
+// the runtime library's "%s" reads it, also at the edges of the reader's 64 KiB buffer.
+TEST_F(Archive, NulsAndControlBytesInsidePlainTokensBelongToTheirText) {
+    const std::string nul("a\0b", 3);
+    for (size_t pad : {size_t(0), size_t(65533), size_t(65534), size_t(65535), size_t(65536)}) {
+        SCOPED_TRACE(pad);
+        const std::string name = std::string(pad, 'p') + nul;
+        write_file(kSave, name + " \x01\x1F " + nul + " k\x7F 1\n0.000000 0 100000001 0 0 $\n1\n" +
+                              "1.000000 " + nul + "\x1A 20200101\n0\n");
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        load(r);
+        EXPECT_TRUE(dev.boxes.empty());
+        const std::vector<CardView> got = cards(r);
+        ASSERT_EQ(got.size(), 1u);
+        const CardView& c = got[0];
+        EXPECT_EQ((std::vector<std::string>{c.name, c.college, c.major, c.class_num}),
+                  (std::vector<std::string>{name, "\x01\x1F", nul, "k\x7F"}));
+        EXPECT_EQ(c.consume, (std::vector<Record>{{1, nul + "\x1A", 20200101}}));
+    }
 }
 
 TEST_F(Archive, CutAtEveryByteLoadsACompletePrefixOfTheCards) {
@@ -502,6 +558,98 @@ TEST_F(Archive, BalancesAndAmountsMustBeFiniteDecimals) {
         EXPECT_EQ(find(*r, 2)->consume_head->get_money(), value) << text;
     }
     EXPECT_TRUE(dev.boxes.empty());
+}
+
+// The largest and smallest value of each number field loads; one beyond stops the load
+// at its card with the box. Nothing wraps round or becomes infinity.
+TEST_F(Archive, NumbersAtTheEdgesOfTheirFieldsLoadAndOneBeyondStopsTheLoad) {
+    enum Field { id, balance, lock, num, amount, date };
+    struct Edge {
+        Field field;
+        std::string token;
+        bool loads;
+    };
+    const std::string max = printf_fixed(std::numeric_limits<double>::max());
+    const std::string too_big = "1" + std::string(309, '0') + ".000000";
+    const std::vector<Edge> edges = {
+        {id, "2147483647", true},
+        {id, "-2147483648", true},
+        {id, "2147483648", false},
+        {id, "-2147483649", false},
+        {id, "4294967298", false},  // 2^32 + 2: 32 bits would wrap to 2
+        {num, "9223372036854775807", true},
+        {num, "-9223372036854775808", true},
+        {num, "9223372036854775808", false},
+        {num, "-9223372036854775809", false},
+        {num, "18446744073709551617", false},  // 2^64 + 1: 64 bits would wrap to 1
+        {lock, "-2147483648", true},
+        {lock, "4294967297", false},
+        {date, "2147483647", true},
+        {date, "-2147483648", true},
+        {date, "2147483648", false},
+        {balance, max, true},
+        {balance, "-" + max, true},
+        {balance, too_big, false},
+        {balance, "-" + too_big, false},
+        {amount, max, true},
+        {amount, "-" + max, true},
+        {amount, too_big, false},
+    };
+    const std::string first = "a b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    const std::string last = "i j k l 3\n0.000000 0 100000003 0 0 $\n0\n0\n";
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.token);
+        std::string t[] = {"2", "0.000000", "0", "100000002", "1.000000", "20200101"};
+        t[e.field] = e.token;
+        write_file(kSave, first + "e f g h " + t[id] + "\n" + t[balance] + " " + t[lock] + " " +
+                              t[num] + " 0 0 $\n1\n" + t[amount] + " s " + t[date] + "\n0\n" + last);
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        load(r);
+        if (!e.loads) {
+            EXPECT_EQ(nodes_below(r).size(), 1u);
+            ASSERT_EQ(dev.boxes.size(), 1u);
+            EXPECT_EQ(dev.boxes[0].text, stopped_at(1));
+            continue;
+        }
+        EXPECT_TRUE(dev.boxes.empty());
+        const std::vector<CardView> got = cards(r);
+        ASSERT_EQ(got.size(), 3u);
+        const auto second = std::find_if(got.begin(), got.end(),
+                                         [](const CardView& c) { return c.name == "e"; });
+        ASSERT_NE(second, got.end());
+        const char* text = e.token.c_str();
+        switch (e.field) {
+            case id:
+                EXPECT_EQ(second->id, std::strtoll(text, nullptr, 10));
+                EXPECT_EQ(second->student_id, second->id);
+                break;
+            case num: EXPECT_EQ(second->num, std::strtoll(text, nullptr, 10)); break;
+            case lock: EXPECT_FALSE(second->lock); break;
+            case date: EXPECT_EQ(second->consume.at(0).date, std::strtoll(text, nullptr, 10)); break;
+            case balance: EXPECT_EQ(second->money, std::strtod(text, nullptr)); break;
+            case amount: EXPECT_EQ(second->consume.at(0).money, std::strtod(text, nullptr)); break;
+        }
+    }
+}
+
+// The extremes survive an export and a load, the largest student number the import file
+// takes among them.
+TEST_F(Archive, TheLargestValuesOfEachFieldSurviveAnExportAndALoad) {
+    const double max = std::numeric_limits<double>::max();
+    Node* top = add_card(root_, "top", INT32_MAX, max);
+    top->card.change_num(INT64_MAX);
+    push_record(top, true, -max, "low", INT32_MIN);
+    Node* low = add_card(root_, "low", 1, -max);
+    low->card.change_num(INT64_MIN);
+    push_record(low, false, max, "high", INT32_MAX);
+    ASSERT_TRUE(output(root_));
+    Node* back = fresh_register();
+    load(back);
+    EXPECT_TRUE(dev.boxes.empty());
+    EXPECT_EQ(cards(back), cards(root_));
+    ASSERT_NE(find(*back, INT32_MAX), nullptr);
+    EXPECT_EQ(find(*back, INT32_MAX)->card.get_num(), INT64_MAX);
 }
 
 // A load that stopped early, then an export: the archive that was there is kept byte for
@@ -782,6 +930,68 @@ TEST_F(Archive, PasswordsComeBackAsHashesThatMatchAtLogin) {
     EXPECT_EQ(file.find("plainpw"), std::string::npos);
     EXPECT_NE(file.find(" 1 " + plain + "\n"), std::string::npos);
     EXPECT_NE(file.find(" 1 " + secret_hash() + "\n"), std::string::npos);
+}
+
+// A token that begins as a hash does but is no well-formed one is a damaged hash: the
+// load stops at its card with the box, as at a bad number. Taken for a plain password,
+// it would lock the student out. Only a token that does not begin so is a password.
+TEST_F(Archive, ADamagedPasswordTokenStopsTheLoadAtItsCard) {
+    const std::string good = secret_hash();
+    const std::string prefix = "pbkdf2-sha256$";
+    ASSERT_EQ(good.compare(0, prefix.size(), prefix), 0);
+    const size_t salt = good.find('$', prefix.size()) + 1, hash = good.rfind('$') + 1;
+    auto with = [&good](size_t at, const std::string& bytes, size_t replaced = 1) {
+        return std::string(good).replace(at, replaced, bytes);
+    };
+    // The hash's last character carries two unused bits, which must be zero.
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char last = good.back();
+    const char loose_bits = alphabet[alphabet.find(last) | 1];
+    struct Token {
+        const char* what;
+        std::string token;
+        bool damaged;
+    };
+    const std::vector<Token> tokens = {
+        {"a salt byte out of the alphabet", with(salt + 3, "!"), true},
+        {"a hash byte out of the alphabet", with(hash + 10, "-"), true},
+        {"a GBK pair in the hash", with(hash + 4, "\xD5\xC5", 2), true},
+        {"the hash one byte short", good.substr(0, good.size() - 1), true},
+        {"the hash one byte long", good + "A", true},
+        {"unused bits set", good.substr(0, good.size() - 1) + loose_bits, true},
+        {"a letter in the count", with(prefix.size() + 2, "x"), true},
+        {"a count with a leading zero", with(prefix.size(), "0" + good.substr(prefix.size(), 1)), true},
+        {"a count beyond the form", prefix + "100000001" + good.substr(salt - 1), true},
+        {"a separator lost", with(hash - 1, "A"), true},
+        {"cut after the count", good.substr(0, salt), true},
+        {"the prefix alone", prefix, true},
+        {"the prefix without its separator", "pbkdf2-sha256", false},
+        {"a damaged prefix", with(0, "P"), false},
+    };
+    const std::string first = "a b c d 1\n0.000000 0 100000001 0 1 $\n0\n0\n";
+    const std::string last_card = "i j k l 3\n0.000000 0 100000003 0 1 $\n0\n0\n";
+    for (const Token& t : tokens) {
+        SCOPED_TRACE(t.what);
+        write_file(kSave, first + "e f g h 2\n0.000000 0 100000002 0 1 " + t.token +
+                              "\n1\n1.000000 s 20200101\n0\n" + last_card);
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        load(r);
+        if (t.damaged) {
+            EXPECT_EQ(nodes_below(r).size(), 1u);
+            ASSERT_EQ(dev.boxes.size(), 1u);
+            EXPECT_EQ(dev.boxes[0].caption, u8"存档损坏");
+            EXPECT_EQ(dev.boxes[0].text, stopped_at(1));
+            continue;
+        }
+        // A plain password: stored as its hash, and typing it matches.
+        EXPECT_TRUE(dev.boxes.empty());
+        ASSERT_EQ(nodes_below(r).size(), 3u);
+        EXPECT_TRUE(password_hash::is_hash(find(*r, 2)->card.get_password()));
+        Student who;
+        EXPECT_TRUE(verify_login(r, "00000002", t.token, who));
+    }
 }
 
 // Plain-text passwords are hashed side by side once the file is read: more of them than

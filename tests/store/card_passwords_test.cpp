@@ -49,9 +49,10 @@ protected:
             EXPECT_EQ(told_[i].total, total);
             if (i == 0) continue;
             EXPECT_GT(told_[i].done, told_[i - 1].done) << "call " << i;
-            if (i + 1 < told_.size())
+            if (i + 1 < told_.size()) {
                 EXPECT_GE(told_[i].at - told_[i - 1].at, std::chrono::milliseconds(240))
                     << "call " << i;
+            }
         }
     }
 
@@ -69,7 +70,9 @@ TEST_F(Passwords, TheCountGoesFromNoneToAllAndEveryCardIsHashed) {
         EXPECT_TRUE(password_hash::is_hash(p.card->get_password())) << p.text;
     EXPECT_TRUE(password_hash::matches(work[7].card->get_password(), "plain7"));
     // Hashing that takes more than a few telling periods is told on the way.
-    if (seconds > 1.0) EXPECT_GT(told_.size(), 2u) << seconds << " s";
+    if (seconds > 1.0) {
+        EXPECT_GT(told_.size(), 2u) << seconds << " s";
+    }
 }
 
 TEST_F(Passwords, NothingToDoTellsNothing) {
