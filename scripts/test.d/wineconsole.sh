@@ -20,7 +20,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
 fi
 start=$SECONDS
-"$top/scripts/windows-build" "$top" card_manager console_watch
+"$top/scripts/windows-build" "$top" card_manager console_watch gbk_pieces
 
 work=$out/wineconsole
 rm -rf "$work"
@@ -29,6 +29,7 @@ export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$out/wine" WINEDLLOVERRIDES="ms
 unset WAYLAND_DISPLAY
 
 xvfb=
+watched=$work  # where console_watch writes what it reads
 cleanup() {
     wineserver -k 2>/dev/null || true
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
@@ -38,10 +39,10 @@ trap cleanup EXIT
 fail() {
     echo "wineconsole: FAIL: $*" >&2
     import -window root "$work/failure.png" 2>/dev/null || true
-    if [ -f "$work/screen.txt" ]; then
-        cp "$work/screen.txt" "$work/failure-screen.txt"
+    if [ -f "$watched/screen.txt" ]; then
+        cp "$watched/screen.txt" "$work/failure-screen.txt"
         echo "wineconsole: the console held:" >&2
-        sed -n '1,26p' "$work/screen.txt" >&2
+        sed -n '1,26p' "$watched/screen.txt" >&2
     fi
     echo "wineconsole: screenshot and screen in $work" >&2
     exit 1
@@ -54,7 +55,7 @@ wait_for() {
     shift 2
     local deadline=$((SECONDS + within))
     until "$@"; do
-        [ ! -f "$work/end.txt" ] || [ "$what" = "the program's end" ] ||
+        [ ! -f "$watched/end.txt" ] || [ "$what" = "the program's end" ] ||
             fail "the program ended while waiting for $what"
         [ "$SECONDS" -lt "$deadline" ] || fail "no $what after $within s"
         sleep 0.05
@@ -66,7 +67,7 @@ wait_for() {
 row() {
     local line=$(($1 + 2))
     [ -z "${2:-}" ] || line=$((line + 25))
-    sed -n "${line}p" "$work/screen.txt" 2>/dev/null
+    sed -n "${line}p" "$watched/screen.txt" 2>/dev/null
 }
 
 # The text $3 stands from cell ($1,$2) on.
@@ -78,7 +79,7 @@ coloured() { local r; r=$(row "$2" attr); [ "${r:$(($1 * 2)):2}" = "$3" ]; }
 colour() { wait_for "attribute $3 at ($1,$2)" 20 coloured "$@"; }
 
 # The console's size, window, code pages and input mode are $1.
-console_is() { [ "$(head -1 "$work/screen.txt")" = "$1" ]; }
+console_is() { [ "$(head -1 "$watched/screen.txt")" = "$1" ]; }
 
 click() {
     xdotool mousemove --window "$win" $(((2 * $1 + 1) * width / 188)) $(((2 * $2 + 1) * height / 50)) click 1
@@ -109,16 +110,33 @@ xvfb=$!
 wait_for "Xvfb's display number" 20 test -s "$work/display"
 export DISPLAY=":$(head -1 "$work/display")"
 
-# Wine's own start makes or updates the prefix; the window comes after.
+# Wine's own start makes or updates the prefix; the windows come after.
 wine cmd /c exit >/dev/null 2>&1 || true
 winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
-(cd "$work" && exec wineconsole "$(winpath "$out/tests/console_watch.exe")" "$(winpath "$work")" \
-    "$(winpath "$out/card_manager.exe")" >"$work/wineconsole.log" 2>&1) &
+
+# Starts the program $2 in a console window of its own, in the folder $1, beside
+# console_watch, which writes what it reads there too.
+in_console() {
+    watched=$1
+    (cd "$watched" && exec wineconsole "$(winpath "$out/tests/console_watch.exe")" \
+        "$(winpath "$watched")" "$(winpath "$2")" >"$watched/wineconsole.log" 2>&1) &
+}
+
+# Double-byte characters whose two bytes come in two writes stand whole in the
+# console; through a pipe the bytes pass unchanged.
+mkdir "$work/pieces"
+in_console "$work/pieces" "$out/tests/gbk_pieces.exe"
+wait_for "the program's end" 60 test -f "$watched/end.txt"
+holds 0 0 "校园卡 ok" || fail "GBK written a byte at a time: the console holds \"$(row 0 | cut -c1-10)\", not \"校园卡 ok\""
+wine "$out/tests/gbk_pieces.exe" | cmp -s - <(printf '校园卡 ok\r\n' | iconv -f UTF-8 -t GBK) ||
+    fail "GBK written a byte at a time to a pipe: the bytes changed"
+
+in_console "$work" "$out/card_manager.exe"
 
 # The window's title is the program's own, right in any code page.
 wait_for "a console window titled \"Nelk校园卡管理系统\"" 60 shown "Nelk校园卡管理系统"
 win=$found
-read -r started <"$work/start.txt"
+read -r started <"$watched/start.txt"
 case "$started" in
     "cp 936 "* | *" 936 mode"*) fail "the console started in code page 936: nothing would be tested ($started)" ;;
 esac
@@ -201,8 +219,8 @@ click 44 9
 expect 38 8 "是否新建导出存档？"
 click 36 11                                      # "是"
 expect 36 7 "感谢您使用Nelk管理系统"
-wait_for "the program's end" 20 test -f "$work/end.txt"
-read -r ended <"$work/end.txt"
+wait_for "the program's end" 20 test -f "$watched/end.txt"
+read -r ended <"$watched/end.txt"
 [ "$ended" = "status 1 ${started% attr *} attr 7" ] ||
     fail "at the end: $ended (expected: status 1 ${started% attr *} attr 7, as the console was found)"
 
