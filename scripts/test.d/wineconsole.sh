@@ -57,7 +57,7 @@ wait_for() {
     until "$@"; do
         [ ! -f "$watched/end.txt" ] || [ "$what" = "the program's end" ] ||
             fail "the program ended while waiting for $what"
-        [ "$SECONDS" -lt "$deadline" ] || fail "no $what after $within s"
+        [ "$SECONDS" -lt "$deadline" ] || fail "still waiting after $within s for $what"
         sleep 0.05
     done
 }
@@ -97,7 +97,7 @@ close_box() {
     local WIDTH HEIGHT X Y SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$found")"
     xdotool mousemove --window "$found" $((WIDTH / 2)) $((HEIGHT / 4)) key Return
-    wait_for "the box \"$1\" closed" 20 gone "$1"
+    wait_for "the box \"$1\" to close" 20 gone "$1"
 }
 
 # One card, activated, no password, 1000 yuan; the name is GBK, as in every archive.
@@ -143,10 +143,12 @@ esac
 
 # The start question: the set-up made the console 94 by 25, GBK, mouse on.
 expect 38 8 "是否导入已有存档？"
-wait_for "the console set up: size 94 25 window 0 0 93 24 cp 936 936 mode 91" 20 \
+wait_for "the console's state \"size 94 25 window 0 0 93 24 cp 936 936 mode 91\"" 20 \
     console_is "size 94 25 window 0 0 93 24 cp 936 936 mode 91"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 width=$WIDTH height=$HEIGHT
+[ $((width % 94)) -eq 0 ] && [ $((height % 25)) -eq 0 ] ||
+    fail "the window is $width by $height pixels: not 94 by 25 whole cells"
 colour 38 8 f9
 click 36 11                                      # "是"
 expect 34 15 "有访问权限，即将导入"
