@@ -28,6 +28,7 @@ std::wstring from_gbk(const char* text, size_t n) {
 std::wstring from_gbk(const char* text) { return from_gbk(text, text ? std::strlen(text) : 0); }
 
 bool is_lead_byte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool is_trail_byte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 
 // std::cout's buffer. To a console: each write converted from GBK and written out at
 // once, but for the first byte of a double-byte character, which waits for its second.
@@ -51,14 +52,24 @@ protected:
         if (!console_) return static_cast<std::streamsize>(std::fwrite(s, 1, n, stdout));
         text_.assign(held_);
         text_.append(s, static_cast<size_t>(n));
-        size_t whole = 0;  // bytes up to the last whole character
-        while (whole < text_.size()) {
-            size_t len = is_lead_byte(static_cast<unsigned char>(text_[whole])) ? 2 : 1;
-            if (whole + len > text_.size()) break;
-            whole += len;
+        whole_.clear();
+        size_t i = 0;
+        while (i < text_.size()) {
+            unsigned char b = static_cast<unsigned char>(text_[i]);
+            if (!is_lead_byte(b)) {
+                whole_ += text_[i++];
+            } else if (i + 1 == text_.size()) {
+                break;  // its second byte may come in the next write
+            } else if (is_trail_byte(static_cast<unsigned char>(text_[i + 1]))) {
+                whole_.append(text_, i, 2);
+                i += 2;
+            } else {
+                whole_ += '?';  // a first byte alone: the byte after it (a new line, say) stays
+                ++i;
+            }
         }
-        held_.assign(text_, whole, std::string::npos);
-        std::wstring wide = from_gbk(text_.data(), whole);
+        held_.assign(text_, i, std::string::npos);
+        std::wstring wide = from_gbk(whole_.data(), whole_.size());
         for (size_t done = 0; done < wide.size();) {
             DWORD written = 0;
             if (!WriteConsoleW(out_, wide.data() + done, static_cast<DWORD>(wide.size() - done),
@@ -74,7 +85,7 @@ private:
     HANDLE out_;
     bool console_;
     std::string held_;  // a lead byte whose trail byte has not come yet
-    std::string text_;
+    std::string text_, whole_;
 };
 
 // Text must stand on the console before the next cursor move: nothing is held back.

@@ -127,8 +127,10 @@ in_console() {
 mkdir "$work/pieces"
 in_console "$work/pieces" "$out/tests/gbk_pieces.exe"
 wait_for "the program's end" 60 test -f "$watched/end.txt"
-holds 0 0 "校园卡 ok" || fail "GBK written a byte at a time: the console holds \"$(row 0 | cut -c1-10)\", not \"校园卡 ok\""
-wine "$out/tests/gbk_pieces.exe" | cmp -s - <(printf '校园卡 ok\r\n' | iconv -f UTF-8 -t GBK) ||
+holds 0 0 "校园卡 ok" && holds 0 2 "end" ||
+    fail "GBK written a byte at a time: the console holds \"$(row 0 | cut -c1-10)\" and \"$(row 2 | cut -c1-5)\", not \"校园卡 ok\" and (two rows lower) \"end\""
+wine "$out/tests/gbk_pieces.exe" |
+    cmp -s - <(printf '校园卡 ok\r\n' | iconv -f UTF-8 -t GBK; printf '\x81\r\nend\r\n') ||
     fail "GBK written a byte at a time to a pipe: the bytes changed"
 
 in_console "$work" "$out/card_manager.exe"
