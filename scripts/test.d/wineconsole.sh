@@ -127,8 +127,11 @@ in_console() {
 mkdir "$work/pieces"
 in_console "$work/pieces" "$out/tests/gbk_pieces.exe"
 wait_for "the program's end" 60 test -f "$watched/end.txt"
-holds 0 0 "校园卡 ok" && holds 0 2 "end" ||
-    fail "GBK written a byte at a time: the console holds \"$(row 0 | cut -c1-10)\" and \"$(row 2 | cut -c1-5)\", not \"校园卡 ok\" and (two rows lower) \"end\""
+if ! holds 0 0 "校园卡 ok" || ! holds 0 2 "end"; then
+    top_row=$(row 0) third_row=$(row 2)
+    fail "GBK written a byte at a time: the console holds \"${top_row:0:6}\" and, two rows" \
+         "lower, \"${third_row:0:3}\", not \"校园卡 ok\" and \"end\""
+fi
 wine "$out/tests/gbk_pieces.exe" |
     cmp -s - <(printf '校园卡 ok\r\n' | iconv -f UTF-8 -t GBK; printf '\x81\r\nend\r\n') ||
     fail "GBK written a byte at a time to a pipe: the bytes changed"
