@@ -24,6 +24,7 @@ void give_back_console() {
     if (mode_saved) SetConsoleMode(hIn, OldMode);
     SetConsoleTextAttribute(hOut, OldColorAttrs ? OldColorAttrs : 7);
     if (font_saved) SetCurrentConsoleFontEx(hOut, FALSE, &OldFont);
+    platform::give_back_code_pages();
 }
 
 }  // namespace
@@ -56,6 +57,7 @@ void initialize() {
         return;
     }
     font_saved = true;
+    platform::use_gbk_code_pages();
     SetConsoleTitleA("Nelk校园卡管理系统");
     consoleSize();
     mode();
@@ -75,9 +77,11 @@ void consoleSize() {
     if (!SetConsoleWindowInfo(hOut, TRUE, &size)) console_error("SetConsoleWindowInfo2");
 }
 
+// Set as well as cleared: a console left without mouse input would give no clicks.
 void mode() {
-    SetConsoleMode(hIn, OldMode & ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE |
-                                                      ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+    const DWORD on = ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS;
+    const DWORD off = ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+    SetConsoleMode(hIn, (OldMode | on) & ~off);
 }
 
 void font() {

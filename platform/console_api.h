@@ -11,6 +11,16 @@
 #endif
 #include <windows.h>
 #include <io.h>
+
+namespace platform {
+int message_box_gbk(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+BOOL set_console_title_gbk(LPCSTR title);
+}  // namespace platform
+
+// The program's texts are GBK whatever the system's ANSI code page, so its A-form calls
+// go to the W forms through a conversion from GBK.
+#define MessageBoxA platform::message_box_gbk
+#define SetConsoleTitleA platform::set_console_title_gbk
 #else
 #include <cstdint>
 
@@ -260,6 +270,16 @@ int rand();
 inline void show_screen() {}
 #else
 void show_screen();
+#endif
+
+// A real console is switched to GBK (code page 936) for input and output while the
+// program runs, and given its own code pages back at exit. The stand-in is GBK anyway.
+#if defined(_WIN32) && !defined(CARD_STANDIN_CONSOLE)
+void use_gbk_code_pages();
+void give_back_code_pages();
+#else
+inline void use_gbk_code_pages() {}
+inline void give_back_code_pages() {}
 #endif
 
 #ifdef _WIN32

@@ -1,25 +1,131 @@
-// On Windows the console calls are the real ones; only the way out and an unbuffered
-// std::cout are ours.
+// On Windows the console calls are the real ones. Ours are the way out, the code pages,
+// the W forms behind the program's GBK title and message boxes, and a std::cout that
+// holds nothing back and writes to a console in UTF-16, so that neither the console's
+// code page nor the system's nor the runtime's locale can garble a text.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <streambuf>
+#include <string>
 
 #include "platform/console_api.h"
 
 namespace {
 
+constexpr UINT kGbk = 936;
+
+std::wstring from_gbk(const char* text, size_t n) {
+    std::wstring wide;
+    if (n == 0) return wide;
+    int len = MultiByteToWideChar(kGbk, 0, text, static_cast<int>(n), nullptr, 0);
+    if (len <= 0) return wide;
+    wide.resize(static_cast<size_t>(len));
+    MultiByteToWideChar(kGbk, 0, text, static_cast<int>(n), &wide[0], len);
+    return wide;
+}
+
+std::wstring from_gbk(const char* text) { return from_gbk(text, text ? std::strlen(text) : 0); }
+
+bool is_lead_byte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool is_trail_byte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
+// std::cout's buffer. To a console: each write converted from GBK and written out at
+// once, but for the first byte of a double-byte character, which waits for its second.
+// To anything else: the bytes unchanged, through the runtime's unbuffered stdout.
+class ConsoleOut : public std::streambuf {
+public:
+    ConsoleOut() : out_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+        DWORD mode;
+        console_ = out_ != INVALID_HANDLE_VALUE && GetConsoleMode(out_, &mode);
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (n <= 0) return 0;
+        if (!console_) return static_cast<std::streamsize>(std::fwrite(s, 1, n, stdout));
+        text_.assign(held_);
+        text_.append(s, static_cast<size_t>(n));
+        whole_.clear();
+        size_t i = 0;
+        while (i < text_.size()) {
+            unsigned char b = static_cast<unsigned char>(text_[i]);
+            if (!is_lead_byte(b)) {
+                whole_ += text_[i++];
+            } else if (i + 1 == text_.size()) {
+                break;  // its second byte may come in the next write
+            } else if (is_trail_byte(static_cast<unsigned char>(text_[i + 1]))) {
+                whole_.append(text_, i, 2);
+                i += 2;
+            } else {
+                whole_ += '?';  // a first byte alone: the byte after it (a new line, say) stays
+                ++i;
+            }
+        }
+        held_.assign(text_, i, std::string::npos);
+        std::wstring wide = from_gbk(whole_.data(), whole_.size());
+        for (size_t done = 0; done < wide.size();) {
+            DWORD written = 0;
+            if (!WriteConsoleW(out_, wide.data() + done, static_cast<DWORD>(wide.size() - done),
+                               &written, nullptr) ||
+                written == 0)
+                return 0;
+            done += written;
+        }
+        return n;
+    }
+
+private:
+    HANDLE out_;
+    bool console_;
+    std::string held_;  // a lead byte whose trail byte has not come yet
+    std::string text_, whole_;
+};
+
 // Text must stand on the console before the next cursor move: nothing is held back.
-struct UnbufferedOutput {
-    UnbufferedOutput() {
+struct ConsoleOutput {
+    ConsoleOutput() {
         std::setvbuf(stdout, nullptr, _IONBF, 0);
+        std::cout.rdbuf(&buffer);
         std::cout.setf(std::ios::unitbuf);
     }
-} unbuffered_output;
+    // The runtime flushes std::cout after this is gone: it must not find our buffer.
+    ~ConsoleOutput() { std::cout.rdbuf(before); }
+    ConsoleOut buffer;
+    std::streambuf* before = std::cout.rdbuf();
+} console_output;
+
+UINT old_input_cp = 0;   // 0: not taken
+UINT old_output_cp = 0;
 
 }  // namespace
 
 namespace platform {
 
 void exit_process(int status) { std::exit(status); }
+
+void use_gbk_code_pages() {
+    old_input_cp = GetConsoleCP();
+    old_output_cp = GetConsoleOutputCP();
+    if (old_input_cp) SetConsoleCP(kGbk);
+    if (old_output_cp) SetConsoleOutputCP(kGbk);
+}
+
+void give_back_code_pages() {
+    if (old_input_cp) SetConsoleCP(old_input_cp);
+    if (old_output_cp) SetConsoleOutputCP(old_output_cp);
+}
+
+int message_box_gbk(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    return MessageBoxW(owner, from_gbk(text).c_str(), from_gbk(caption).c_str(), type);
+}
+
+BOOL set_console_title_gbk(LPCSTR title) { return SetConsoleTitleW(from_gbk(title).c_str()); }
 
 }  // namespace platform

@@ -5,28 +5,21 @@
 set -euo pipefail
 top=$(cd "${1:?usage: windows.sh REPOSITORY_ROOT}" && pwd)
 out=${CARD_WINDOWS_BUILD:-$top/build/windows}
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || {
-    echo "x86_64-w64-mingw32-g++-posix is missing (Debian package g++-mingw-w64-x86-64-posix)" >&2
-    exit 1
-}
 wine=$(command -v wine64 || command -v wine || true)
 if [ -z "$wine" ] || ! command -v wineserver >/dev/null; then
     echo "Wine is missing: the Windows tests cannot run (Debian packages wine64 and wine)" >&2
     exit 1
 fi
 start=$SECONDS
-
-cmake -S "$top" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS=-static -DBUILD_TESTING=ON \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$wine"
-cmake --build "$out" -j4
+"$top/scripts/windows-build" "$top"
+jobs=${CARD_JOBS:-$(nproc)}
 
 export WINEDEBUG=-all WINEPREFIX="$out/wine" WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # The first start makes the prefix; done once here, so the test programs don't race to.
 "$wine" cmd /c exit >/dev/null 2>&1 || true
-ctest --test-dir "$out" --output-on-failure --no-tests=error -j4 --timeout 600
+ctest --test-dir "$out" --output-on-failure --no-tests=error -j"$jobs" --timeout 600
 
 # The program itself, with no console to read from: it must end by itself, not spin.
 status=0

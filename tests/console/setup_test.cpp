@@ -38,14 +38,22 @@ TEST_F(Setup, TakesTheConsoleOver) {
     EXPECT_EQ(OldColorAttrs, 7);
 }
 
-TEST_F(Setup, ModeKeepsEveryBitButTheFour) {
-    platform::console().input_mode = 0xFFFF;
-    initialize();
-    EXPECT_EQ(con.input_mode, 0xFF99u);
-    platform::console().input_mode = 0x0;
-    forget_saved_console_state();
-    initialize();
-    EXPECT_EQ(con.input_mode, 0u);  // no bit is set
+TEST_F(Setup, ModeSetsMouseAndExtendedClearsTheFourKeepsTheRest) {
+    struct Case {
+        DWORD found, set;
+    };
+    const Case cases[] = {
+        {0xFFFF, 0xFF99},  // every bit: the four go
+        {0x0, 0x90},       // nothing: mouse input and extended flags come on
+        {0xE7, 0x91},      // line, echo, insert, quick edit, no mouse: only processed input stays
+    };
+    for (const Case& c : cases) {
+        platform::console().input_mode = c.found;
+        forget_saved_console_state();
+        initialize();
+        EXPECT_EQ(con.input_mode, c.set) << std::hex << "found 0x" << c.found;
+        EXPECT_EQ(OldMode, c.found);
+    }
 }
 
 struct Failure {
