@@ -155,10 +155,8 @@ TEST_F(Terminal, MessageBoxClosesOnAClickOnOk) {
     EXPECT_EQ(r.Event.KeyEvent.wVirtualKeyCode, 0x5A);
 }
 
-// Whether the terminal is asked for mouse reports under each input mode; 0 when every
-// answer is right.
-int mouse_reports_follow_the_input_mode(FILE* in, const char* term) {
-    FILE* out = std::tmpfile();
+// The options of a device that owns a terminal of `term`, 94 by 25.
+platform::TerminalDevice::Options owning(FILE* out, FILE* in, const char* term) {
     platform::TerminalDevice::Options o;
     o.out = out;
     o.in = in;
@@ -166,7 +164,14 @@ int mouse_reports_follow_the_input_mode(FILE* in, const char* term) {
     o.term = term;
     o.rows = 25;
     o.cols = 94;
-    platform::TerminalDevice owner(o);  // owns the terminal: mouse and title reports
+    return o;
+}
+
+// Whether the terminal is asked for mouse reports under each input mode; 0 when every
+// answer is right.
+int mouse_reports_follow_the_input_mode(FILE* in, const char* term) {
+    FILE* out = std::tmpfile();
+    platform::TerminalDevice owner(owning(out, in, term));  // mouse and title reports
     struct Case {
         DWORD mode;
         bool reports;
@@ -206,20 +211,10 @@ TEST_F(Terminal, MouseReportsAreOffWhileTheInputModeKeepsQuickEditOn) {
                                      const std::string& path) {
     alarm(10);  // a stop that is not discarded fails the test, not hangs it
     setsid();
-    auto options = [in](FILE* out, const char* term) {
-        platform::TerminalDevice::Options o;
-        o.out = out;
-        o.in = in;
-        o.in_fd = -1;
-        o.term = term;
-        o.rows = 25;
-        o.cols = 94;
-        return o;
-    };
     for (size_t i = 0; i + 1 < terms.size(); ++i)
-        platform::TerminalDevice{options(std::tmpfile(), terms[i])};
+        platform::TerminalDevice{owning(std::tmpfile(), in, terms[i])};
     FILE* out = std::fopen(path.c_str(), "w");
-    platform::TerminalDevice last(options(out, terms.back()));
+    platform::TerminalDevice last(owning(out, in, terms.back()));
     std::fflush(out);
     const char mark[] = "<signals>";
     if (write(fileno(out), mark, sizeof mark - 1) < 0) std::_Exit(1);
