@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::clear_data();
     fuzz::write("data/save.txt", data, size);
     Node* root = fuzz::make_sentinel();
     input(root);

@@ -48,6 +48,13 @@ void set_up() {
     });
 }
 
+void clear_data() {
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator("data"))
+        std::filesystem::remove_all(entry.path(), failed);
+    if (failed) std::abort();
+}
+
 void write(const char* path, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(path, "wb");
     if (f == nullptr) std::abort();

@@ -12,6 +12,9 @@ namespace fuzz {
 
 // Enters a fresh scratch folder with data/ inside and silences std::cout.
 void set_up();
+// Empties data/: every export that does not replace a whole-loaded archive keeps the
+// old one under a name of its own, and those would pile up run after run.
+void clear_data();
 // Writes the bytes to the file (relative to the scratch folder).
 void write(const char* path, const uint8_t* data, size_t size);
 Node* make_sentinel();
