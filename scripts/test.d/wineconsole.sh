@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program in a real console: card_manager.exe in Wine's console window
 # (wineconsole) under Xvfb, driven with xdotool as a person would, along one road of
-# each role. The console starts in code page 437 (the prefix's locale is en-US) with a
-# mode that has no mouse input, so the texts and the clicks prove that the program sets
+# each role. The console starts in code page 437 (Wine runs in the C.UTF-8 locale) with
+# a mode that has no mouse input, so the texts and the clicks prove that the program sets
 # the console up itself. console_watch (tests/windows_console), started in the same
 # console, starts the program and reads the console's cells back for the checks.
 # On a failure the build folder's wineconsole/ keeps a screenshot and the last screen.

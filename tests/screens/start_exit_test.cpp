@@ -84,7 +84,6 @@ const char* const kArchive =
     "0\n"
     "0\n";
 
-
 class StartAndExit : public MachineScene {
 protected:
     // The first read frame whose screen shows `utf8` at (x, y), searching from `from`.

@@ -197,7 +197,6 @@ TEST(FileReplace, TwoProcessesReplacingAtOnceEachLeaveAWholeFile) {
     EXPECT_GT(looks, 0);
 }
 
-
 // Each step that the system refuses fails the replacement with its reason, and leaves
 // the file, its backup and the folder as they were.
 TEST(FileReplace, EveryFailedStepFailsTheReplacementAndLeavesTheFileAsItWas) {
@@ -431,9 +430,7 @@ TEST(FileReplace, TheSweepLeavesEveryNameThatIsNotALeftoverAlone) {
     const std::vector<std::string> leftovers = {"save.txt." + d + ".new", "save.txt.bak." + d + ".new",
                                                 "save.txt.4194303.new"};
     for (const std::string& name : leftovers) write_file("data/" + name, "left\n");
-    std::string kept, why;
-    ASSERT_TRUE(replace_file_safely(
-        kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, KeepOld::as_bak, kept, why));
+    ASSERT_TRUE(replace_with("new\n"));
     for (const std::string& name : alike) EXPECT_EQ(read_file("data/" + name), name) << name;
     std::vector<std::string> expected = alike;
     expected.push_back("save.txt");

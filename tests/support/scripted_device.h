@@ -14,9 +14,10 @@
 //
 // Every wait records a Frame: each read of input (before the record is taken), each
 // Sleep (ms recorded, no real pause), each MessageBoxA (caption and text recorded in
-// UTF-8, answered IDOK at once); so does each platform::show_screen, without waiting. When the script is dry the next read throws ScriptEnd;
-// platform::exit_process (so reset()) throws ProcessExit{status}. fail_call(name, nth)
-// makes the nth call (1-based; 0: every call) of a console function answer FALSE.
+// UTF-8, answered IDOK at once); so does each platform::show_screen, without waiting.
+// When the script is dry the next read throws ScriptEnd; platform::exit_process (so
+// reset()) throws ProcessExit{status}. fail_call(name, nth) makes the nth call
+// (1-based; 0: every call) of a console function answer FALSE.
 // Screen readers (Snapshot): row(r), text(col, row, cells), attr(col, row), find(u8"..")
 // decode GBK cells to UTF-8: a double-width character shows once, box glyphs one each.
 // test::screen() is a snapshot of the console as it is now.

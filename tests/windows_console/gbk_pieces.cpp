@@ -1,8 +1,6 @@
-// Writes a GBK text to std::cout one byte at a time, so that every double-byte
-// character comes in two writes. In a console it must stand whole, whatever the
-// console's code page, and a first byte without its second must not take the new line
-// after it; through a pipe the bytes must pass unchanged. The Windows console stage
-// runs it both ways.
+// Feeds std::cout one byte at a time, so that each double-byte character reaches the
+// console in two writes and a lone first byte sits before a new line. The console
+// stage runs it in a console window and through a pipe, and compares what arrives.
 #include <iostream>
 #include <string>
 
