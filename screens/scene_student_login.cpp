@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "console/screen_text.h"
 #include "screens/FrontEnd.h"
 #include "screens/scene_framework.h"
 #include "store/DRAVO.h"
@@ -20,11 +21,11 @@ void print_person_infomation(Student student) {
     text_red();
     print_at(10, 7, "该卡余额:" + balance.str());
     text_blue();
-    print_at(10, 9, "姓名:" + student.get_name());
+    print_at(10, 9, "姓名:" + screen_text(student.get_name()));
     print_at(10, 11, "学号:" + std::to_string(student.get_id()));
-    print_at(10, 13, "学院:" + student.get_college());
-    print_at(10, 15, "专业:" + student.get_major());
-    print_at(10, 17, "班级:" + student.get_class_num());
+    print_at(10, 13, "学院:" + screen_text(student.get_college()));
+    print_at(10, 15, "专业:" + screen_text(student.get_major()));
+    print_at(10, 17, "班级:" + screen_text(student.get_class_num()));
     print_at(10, 19, "卡号:" + std::to_string(node->card.get_num()));
 }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "console/screen_text.h"
 #include "store/record_arena.h"
 
 Block::Block(double money_, std::string site_, int date_)
@@ -19,7 +20,7 @@ int Block::get_date() const { return date; }
 
 void Block::show() const {
     // Default double formatting (6 significant digits); widths pad but never cut.
-    std::cout << std::left << std::setw(12) << money << std::setw(34) << site << date
+    std::cout << std::left << std::setw(12) << money << std::setw(34) << screen_text(site) << date
               << std::flush;
 }
 

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <utility>
 
+#include "console/screen_text.h"
 #include "platform/console_api.h"
 #include "store/password_hash.h"
 
@@ -58,6 +59,7 @@ void Card::change_num(int64_t num_) { num = num_; }
 void Card::change_indoor() { indoor = !indoor; }
 
 void Card::show() const {
-    std::cout << student.get_name() << ' ' << student.get_college() << ' ' << student.get_major()
-              << ' ' << student.get_class_num() << ' ' << id << std::endl;
+    std::cout << screen_text(student.get_name()) << ' ' << screen_text(student.get_college())
+              << ' ' << screen_text(student.get_major()) << ' '
+              << screen_text(student.get_class_num()) << ' ' << id << std::endl;
 }

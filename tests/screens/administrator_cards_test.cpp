@@ -403,5 +403,75 @@ TEST_F(LibraryList, BackReturnsAndOtherClicksKeepTheList) {
     EXPECT_TRUE(shows(kept, 34, 5, u8"共 1条查询记录"));
 }
 
+// Cards whose four texts hold a control byte each, as the import file or the archive may
+// give them; each byte must stand in its own cell as '?'.
+class ControlBytes : public AdministratorScene {
+protected:
+    static int id_of(char c) { return 20210000 + static_cast<unsigned char>(c); }
+    // The texts are GBK, as the register holds them.
+    static std::vector<std::string> texts(char c) {
+        const std::string b(1, c);
+        return {"王" + b + "伟", "E" + b + "E", "A" + b + "I", "C" + b + "2"};
+    }
+    static std::string line_of(char c) {
+        return u8"王?伟 E?E A?I C?2 " + std::to_string(id_of(c));
+    }
+    Node* card_holding(char c, bool indoor) {
+        const std::vector<std::string> t = texts(c);
+        return test::add_card(root, t[0], id_of(c), 0, "", t[1], t[2], t[3], false, indoor, true);
+    }
+    static std::vector<std::string> texts_of(const Node* node) {
+        const Student& s = node->card.get_student();
+        return {s.get_name(), s.get_college(), s.get_major(), s.get_class_num()};
+    }
+};
+
+TEST_F(ControlBytes, ALookUpShowsEachInOneCellAndTheRegisterAndItsArchiveKeepThem) {
+    for (char c : test::control_bytes()) card_holding(c, false);
+    for (char c : test::control_bytes()) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
+        dev.frames.clear();
+        type_into(kLookupBox, std::to_string(id_of(c)));
+        click(kLookupConfirm);
+        EXPECT_THROW(scene_administrator_search(), test::ScriptEnd);
+        EXPECT_EQ(test::rest_of_row(last(), kSearchResult.x, kSearchResult.y), u8"存在此人！");
+        EXPECT_EQ(trimmed_row(last(), 14), line_of(c));
+        EXPECT_EQ(trimmed_row(last(), 15), "");
+        EXPECT_EQ(texts_of(find(*root, id_of(c))), texts(c));
+    }
+    std::filesystem::create_directory("data");
+    ASSERT_TRUE(output(root));
+    delete_all(root);
+    root = test::make_sentinel();
+    input(root);
+    for (char c : test::control_bytes()) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
+        const Node* node = find(*root, id_of(c));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(texts_of(node), texts(c));
+    }
+}
+
+TEST_F(ControlBytes, TheLibraryListShowsEachInOneCellBetweenWholeRows) {
+    card(20200001, "Zhao", true, false, true);
+    card(20200002, "Sun", true, false, true);
+    for (char c : test::control_bytes()) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
+        Node* inside = card_holding(c, true);
+        dev.frames.clear();
+        EXPECT_THROW(scene_administrator_count_library_member(), test::ScriptEnd);
+        EXPECT_TRUE(shows(last(), 34, 5, u8"共 3条查询记录"));
+        EXPECT_EQ(test::rest_of_row(last(), 34, 6), u8"下面将展示仍在图书馆内的同学名单：");
+        std::vector<std::string> rows = {trimmed_row(last(), 7), trimmed_row(last(), 8),
+                                         trimmed_row(last(), 9)};
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, (std::vector<std::string>{"Sun EE AI C2 20200002", "Zhao EE AI C2 20200001",
+                                                  line_of(c)}));
+        EXPECT_EQ(trimmed_row(last(), 10), "");
+        EXPECT_EQ(texts_of(inside), texts(c));
+        inside->card.change_indoor();  // out again: the next case lists its own
+    }
+}
+
 }  // namespace
 }  // namespace admin_test

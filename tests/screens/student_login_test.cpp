@@ -198,6 +198,25 @@ TEST_F(StudentPanel, AReissuedCardShowsItsOwnNumber) {
     EXPECT_TRUE(shows(test::screen(), 10, 11, u8"学号:20210001 "));
 }
 
+TEST_F(StudentPanel, AControlByteInATextShowsInOneCellOnItsOwnRow) {
+    for (char c : test::control_bytes()) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
+        const std::string b(1, c);
+        const std::string name = "王" + b + "伟";  // GBK, as the register holds it
+        const Node* node = test::add_card(root, name, 20210000 + static_cast<unsigned char>(c), 0,
+                                          "", "E" + b + "E", "A" + b + "I", "C" + b + "2");
+        cls();
+        print_person_infomation(student_of(node));
+        const test::Snapshot s = test::screen();
+        const std::vector<std::pair<int, std::string>> rows = {
+            {9, u8"姓名:王?伟"}, {13, u8"学院:E?E"}, {15, u8"专业:A?I"}, {17, u8"班级:C?2"}};
+        for (const auto& row : rows)
+            EXPECT_EQ(trimmed_row(s, row.first), std::string(10, ' ') + row.second);
+        for (int r : {8, 10, 12, 14, 16, 18}) EXPECT_EQ(trimmed_row(s, r), "") << "row " << r;
+        EXPECT_EQ(node->card.get_student().get_name(), name);
+    }
+}
+
 TEST_F(StudentLogin, LogoutGoesBackToTheWelcomeScreen) {
     card(12345678);
     dev.click(55, 11);  // the start question: no archive

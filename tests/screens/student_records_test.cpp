@@ -99,6 +99,25 @@ TEST_F(StudentRecords, ByDateListsTheRecordsWithinBothBoundsInListOrder) {
     EXPECT_EQ(node->card.get_money(), 80);
 }
 
+// A place read from the archive may hold a control byte: it stands in its own cell as '?',
+// and the rows above and below and the date column stay where they are.
+TEST_F(StudentRecords, AControlByteInAPlaceShowsInOneCellBetweenWholeRows) {
+    for (char c : test::control_bytes()) {
+        const int date = 20190100 + static_cast<unsigned char>(c);
+        const std::string site = "can" + std::string(1, c) + "teen";
+        push_record(node, true, 5, "bank", date);
+        push_record(node, true, 6, site, date);
+        push_record(node, true, 7, "shop", date);
+        const std::string day = std::to_string(date);
+        SCOPED_TRACE(day);
+        by_date(day, day);
+        EXPECT_THROW(scene_student_consume_record_byDate(student_of(node)), test::ScriptEnd);
+        EXPECT_TRUE(listed(last(), {row_text(7, "shop", date), row_text(6, "can?teen", date),
+                                    row_text(5, "bank", date)}));
+        EXPECT_EQ(node->consume_head->next->get_site(), site);
+    }
+}
+
 TEST_F(StudentRecords, MalformedDatesGetTheFormatBoxAndNoList) {
     struct Case {
         const char* begin;

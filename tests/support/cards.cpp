@@ -55,6 +55,13 @@ std::vector<Record> records(const Block* head) {
     return v;
 }
 
+std::vector<char> control_bytes() {
+    std::vector<char> bytes;
+    for (int b = 0; b < 0x20; ++b) bytes.push_back(static_cast<char>(b));
+    bytes.push_back('\x7f');
+    return bytes;
+}
+
 std::vector<Node*> nodes_below(Node* top) {
     std::vector<Node*> out, todo;
     if (top->rson) todo.push_back(top->rson);

@@ -40,6 +40,9 @@ std::ostream& operator<<(std::ostream& o, const Record& r);
 // The records of a list, head first.
 std::vector<Record> records(const Block* head);
 
+// Every byte that a console acts on instead of showing it: those below 0x20, and 0x7F.
+std::vector<char> control_bytes();
+
 // Every node below `top` (itself excluded), in preorder.
 std::vector<Node*> nodes_below(Node* top);
 
