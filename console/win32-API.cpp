@@ -13,18 +13,40 @@ CONSOLE_FONT_INFOEX OldFont;
 
 namespace {
 
-// What the set-up managed to save; reset gives back only that.
+// What the set-up managed to save; reset gives back only that. The buffer and window,
+// the cursor and the title are saved beside OldMode and OldFont, for reset alone.
 bool mode_saved = false;
 bool font_saved = false;
+bool size_saved = false;
+bool cursor_saved = false;
+bool title_saved = false;
+CONSOLE_SCREEN_BUFFER_INFO OldScreenInfo;
+CONSOLE_CURSOR_INFO OldCursorInfo;
+platform::ConsoleTitle OldTitle;
 
 void console_error(const char* call) { MessageBoxA(nullptr, call, "Console Error", MB_OK); }
 
-// Gives back what the set-up saved, and the exit colour.
+// Makes the screen buffer `buffer` and the window `window`, each failed step telling its
+// console error box when `tell`. The window shrinks first: a buffer may not be made
+// smaller than its window.
+void set_size(COORD buffer, SMALL_RECT window, bool tell) {
+    const SMALL_RECT cell = {0, 0, 0, 0};
+    if (!SetConsoleWindowInfo(hOut, TRUE, &cell) && tell) console_error("SetConsoleWindowInfo1");
+    if (!SetConsoleScreenBufferSize(hOut, buffer) && tell) console_error("SetConsoleScreenBufferSize");
+    if (!SetConsoleWindowInfo(hOut, TRUE, &window) && tell) console_error("SetConsoleWindowInfo2");
+}
+
+// Gives back what the set-up saved, and the exit colour. The code pages go back before
+// the font, which under code page 936 would come back a size other than it was found;
+// the font before the size, since the font bounds how large the window can be.
 void give_back_console() {
     if (mode_saved) SetConsoleMode(hIn, OldMode);
     SetConsoleTextAttribute(hOut, OldColorAttrs ? OldColorAttrs : 7);
-    if (font_saved) SetCurrentConsoleFontEx(hOut, FALSE, &OldFont);
     platform::give_back_code_pages();
+    if (font_saved) SetCurrentConsoleFontEx(hOut, FALSE, &OldFont);
+    if (size_saved) set_size(OldScreenInfo.dwSize, OldScreenInfo.srWindow, false);
+    if (cursor_saved) SetConsoleCursorInfo(hOut, &OldCursorInfo);
+    if (title_saved) platform::set_console_title(OldTitle);
 }
 
 }  // namespace
@@ -38,6 +60,12 @@ void forget_saved_console_state() {
     OldFont = CONSOLE_FONT_INFOEX{};
     mode_saved = false;
     font_saved = false;
+    size_saved = false;
+    cursor_saved = false;
+    title_saved = false;
+    OldScreenInfo = CONSOLE_SCREEN_BUFFER_INFO{};
+    OldCursorInfo = CONSOLE_CURSOR_INFO{};
+    OldTitle.clear();
 }
 
 void initialize() {
@@ -57,6 +85,10 @@ void initialize() {
         return;
     }
     font_saved = true;
+    // Saved only now that the set-up goes on to change them.
+    OldScreenInfo = csbiInfo;
+    size_saved = true;
+    title_saved = platform::get_console_title(OldTitle);
     platform::use_gbk_code_pages();
     SetConsoleTitleA("Nelk校园卡管理系统");
     consoleSize();
@@ -66,16 +98,7 @@ void initialize() {
     hide_cursor();
 }
 
-void consoleSize() {
-    COORD dwsize = {COL + 1, ROW + 1};
-    SMALL_RECT size = {0, 0, 0, 0};
-    // The window shrinks first: a buffer may not be made smaller than its window.
-    if (!SetConsoleWindowInfo(hOut, TRUE, &size)) console_error("SetConsoleWindowInfo1");
-    size.Right = COL;
-    size.Bottom = ROW;
-    if (!SetConsoleScreenBufferSize(hOut, dwsize)) console_error("SetConsoleScreenBufferSize");
-    if (!SetConsoleWindowInfo(hOut, TRUE, &size)) console_error("SetConsoleWindowInfo2");
-}
+void consoleSize() { set_size(COORD{COL + 1, ROW + 1}, SMALL_RECT{0, 0, COL, ROW}, true); }
 
 // Set as well as cleared: a console left without mouse input would give no clicks.
 void mode() {
@@ -91,9 +114,15 @@ void font() {
     if (!SetCurrentConsoleFontEx(hOut, FALSE, &fontInfo)) console_error("SetCurrentConsoleFontEx");
 }
 
+// A cursor that cannot be read is hidden all the same, and not given back.
 void hide_cursor() {
     CONSOLE_CURSOR_INFO cursor_info;
-    if (!GetConsoleCursorInfo(hOut, &cursor_info)) cursor_info.dwSize = 25;  // the usual size
+    if (GetConsoleCursorInfo(hOut, &cursor_info)) {
+        OldCursorInfo = cursor_info;
+        cursor_saved = true;
+    } else {
+        cursor_info.dwSize = 25;  // the usual size
+    }
     cursor_info.bVisible = FALSE;
     SetConsoleCursorInfo(hOut, &cursor_info);
 }

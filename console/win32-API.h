@@ -31,6 +31,9 @@ void go_to_x_y(int x, int y);
 void cls();
 void text_blue();
 void text_red();
+// Gives back what the set-up found and changed (input mode, code pages, font, screen
+// buffer and window size, cursor, title), sets grey on black and ends the process with
+// status 1. What the set-up could not read is left as it is.
 [[noreturn]] void reset();
 
 // Reads one console input record into inRec. When the read delivers none, gives the

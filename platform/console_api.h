@@ -255,7 +255,22 @@ int _access(const char* path, int mode);
 #endif
 #endif
 
+#include <string>
+
 namespace platform {
+
+// The console's title as the platform holds it: UTF-16 on a real console, so that a
+// title no code page can hold comes back whole; GBK in the stand-in.
+#if defined(_WIN32) && !defined(CARD_STANDIN_CONSOLE)
+using ConsoleTitle = std::wstring;
+#else
+using ConsoleTitle = std::string;
+#endif
+// Reads the console's title into `title`; false, with `title` unspecified, when it
+// cannot be read.
+bool get_console_title(ConsoleTitle& title);
+// Gives the console the title that get_console_title read; false when it is refused.
+bool set_console_title(const ConsoleTitle& title);
 
 // The runtime library's generator, with the Windows recurrence on every platform,
 // so the card tree (and with it the archive's order) is the same on every run.

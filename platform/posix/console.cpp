@@ -253,6 +253,14 @@ void show_screen() {
     if (Device* d = current_device()) d->show();
 }
 
+bool get_console_title(ConsoleTitle& title) {
+    if (fails("GetConsoleTitle")) return false;
+    title = console().title;
+    return true;
+}
+
+bool set_console_title(const ConsoleTitle& title) { return SetConsoleTitleA(title.c_str()) != 0; }
+
 void exit_process(int status) {
     std::cout.flush();
     if (Device* d = current_device()) d->exit_process(status);

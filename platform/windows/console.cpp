@@ -1,10 +1,12 @@
 // On Windows the console calls are the real ones. Ours are the way out, the code pages,
-// the W forms behind the program's GBK title and message boxes, and a std::cout that
-// holds nothing back and writes to a console in UTF-16, so that neither the console's
-// code page nor the system's nor the runtime's locale can garble a text.
+// the W forms behind the program's GBK title and message boxes, the console's own title
+// read and given back in UTF-16, and a std::cout that holds nothing back and writes to a
+// console in UTF-16, so that neither the console's code page nor the system's nor the
+// runtime's locale can garble a text.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -127,5 +129,16 @@ int message_box_gbk(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 BOOL set_console_title_gbk(LPCSTR title) { return SetConsoleTitleW(from_gbk(title).c_str()); }
+
+bool get_console_title(ConsoleTitle& title) {
+    title.assign(32768, L'\0');  // a title is shorter than 64 KB
+    SetLastError(0);
+    DWORD n = GetConsoleTitleW(&title[0], static_cast<DWORD>(title.size()));
+    if (n == 0 && GetLastError() != 0) return false;
+    title.resize(std::wcslen(title.c_str()));
+    return true;
+}
+
+bool set_console_title(const ConsoleTitle& title) { return SetConsoleTitleW(title.c_str()) != 0; }
 
 }  // namespace platform

@@ -3,8 +3,10 @@
 # (wineconsole) under Xvfb, driven with xdotool as a person would, along one road of
 # each role. The console starts in code page 437 (Wine runs in the C.UTF-8 locale) with
 # a mode that has no mouse input, so the texts and the clicks prove that the program sets
-# the console up itself. console_watch (tests/windows_console), started in the same
-# console, starts the program and reads the console's cells back for the checks.
+# the console up itself; and with a buffer taller than its window, a cursor and a title
+# of its own, all of which the program must give back at exit with the font, the code
+# pages and the mode. console_watch (tests/windows_console), started in the same console,
+# starts the program and reads the console's cells and state back for the checks.
 # On a failure the build folder's wineconsole/ keeps a screenshot and the last screen.
 # Usage: wineconsole.sh <repository root>
 set -euo pipefail
@@ -141,10 +143,15 @@ in_console "$work" "$out/card_manager.exe"
 # The window's title is the program's own, right in any code page.
 wait_for "a console window titled \"Nelk校园卡管理系统\"" 60 shown "Nelk校园卡管理系统"
 win=$found
-read -r started <"$watched/start.txt"
-case "$started" in
-    "cp 936 "* | *" 936 mode"*) fail "the console started in code page 936: nothing would be tested ($started)" ;;
+started=$(cat "$watched/start.txt")
+first=${started%%$'\n'*}
+case "$first" in
+    "cp 936 "* | *" 936 mode"*) fail "the console started in code page 936: nothing would be tested ($first)" ;;
 esac
+read -r _ _ rows _ _ top _ bottom < <(sed -n 2p "$watched/start.txt")
+[ "$rows" -gt $((bottom - top + 1)) ] ||
+    fail "the console started with a buffer no taller than its window: nothing would be tested" \
+         "($(sed -n 2p "$watched/start.txt"))"
 
 # The start question: the set-up made the console 94 by 25, GBK, mouse on.
 expect 38 8 "是否导入已有存档？"
@@ -227,9 +234,12 @@ expect 38 8 "是否新建导出存档？"
 click 36 11                                      # "是"
 expect 36 7 "感谢您使用Nelk管理系统"
 wait_for "the program's end" 20 test -f "$watched/end.txt"
-read -r ended <"$watched/end.txt"
-[ "$ended" = "status 1 ${started% attr *} attr 7" ] ||
-    fail "at the end: $ended (expected: status 1 ${started% attr *} attr 7, as the console was found)"
+# Everything as found (code pages, mode, buffer and window, cursor, font, title) but the
+# colour, which is grey on black.
+ended=$(cat "$watched/end.txt")
+expected="status 1"$'\n'"${first% attr *} attr 7"$'\n'"${started#*$'\n'}"
+[ "$ended" = "$expected" ] ||
+    fail "the console at the end is not as it was found (< expected, > found):"$'\n'"$(diff <(printf '%s\n' "$expected") <(printf '%s\n' "$ended") | grep '^[<>]')"
 
 printf '张三 CS SE 2001 20200001\r\n1100.000000 0 120200001 0 1 $\r\n0\r\n1\r\n100.000000 bank 20200701\r\n' |
     iconv -f UTF-8 -t GBK >"$work/archive-expected"

@@ -1,6 +1,7 @@
 // Taking the console over at start, clearing it, and giving it back at exit.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,16 +17,17 @@ protected:
     const platform::ConsoleState& con = platform::console();
 };
 
+// The buffer's width and height, then its window's left, top, right and bottom.
+using Size = std::array<int, 6>;
+Size size_of(const platform::ConsoleState& c) {
+    return {c.width, c.height, c.window.Left, c.window.Top, c.window.Right, c.window.Bottom};
+}
+
 TEST_F(Setup, TakesTheConsoleOver) {
     initialize();
     EXPECT_TRUE(dev.boxes.empty());
     EXPECT_EQ(con.title, "Nelk校园卡管理系统");
-    EXPECT_EQ(con.width, 94);
-    EXPECT_EQ(con.height, 25);
-    EXPECT_EQ(con.window.Left, 0);
-    EXPECT_EQ(con.window.Top, 0);
-    EXPECT_EQ(con.window.Right, 93);
-    EXPECT_EQ(con.window.Bottom, 24);
+    EXPECT_EQ(size_of(con), (Size{94, 25, 0, 0, 93, 24}));
     EXPECT_EQ(con.input_mode, 0x1F7u & ~0x66u);  // mouse input and extended flags kept
     EXPECT_EQ(con.font.dwFontSize.X, 10);
     EXPECT_EQ(con.font.dwFontSize.Y, 24);
@@ -171,8 +173,19 @@ TEST_F(Setup, GoToRefusedOutsideTheBufferSilently) {
     EXPECT_TRUE(dev.boxes.empty());
 }
 
-TEST_F(Setup, ResetGivesBackModeFontAndGreyThenEndsWithStatusOne) {
-    platform::console().attributes = 0x1E;  // started yellow on blue
+// A user's console: a buffer taller than its window, scrolled down, a cursor of another
+// size than the usual, a title and a colour of its own.
+void make_users_console() {
+    platform::ConsoleState& c = platform::console();
+    c.reset_cells(80, 150, std::vector<platform::Cell>(80 * 150));
+    c.window = SMALL_RECT{0, 100, 79, 124};
+    c.cursor_info = CONSOLE_CURSOR_INFO{40, TRUE};
+    c.title = "命令提示符";
+    c.attributes = 0x1E;
+}
+
+TEST_F(Setup, ResetGivesBackTheConsoleAsFoundInGreyThenEndsWithStatusOne) {
+    make_users_console();
     initialize();
     text_red();
     try {
@@ -185,18 +198,28 @@ TEST_F(Setup, ResetGivesBackModeFontAndGreyThenEndsWithStatusOne) {
     EXPECT_EQ(con.font.dwFontSize.X, 8);
     EXPECT_EQ(con.font.dwFontSize.Y, 16);
     EXPECT_EQ(con.attributes, 7);
-    EXPECT_EQ(con.width, 94);  // size, title and cursor are not given back
-    EXPECT_FALSE(con.cursor_info.bVisible);
+    EXPECT_EQ(size_of(con), (Size{80, 150, 0, 100, 79, 124}));
+    EXPECT_TRUE(con.cursor_info.bVisible);
+    EXPECT_EQ(con.cursor_info.dwSize, 40u);
+    EXPECT_EQ(con.title, "命令提示符");
+    EXPECT_TRUE(dev.boxes.empty());
 }
 
-// After a set-up that stopped early, only what was saved is given back.
+// After a set-up that stopped early, or could not read all it changes, only what was
+// saved is given back.
 TEST_F(Setup, ResetAfterAFailedSetUpGivesBackOnlyWhatWasSaved) {
     struct Case {
         const char* failing;
-        bool mode_set, font_set;
+        bool mode_set, font_set, size_set, cursor_set, title_set;
     };
-    for (Case c : {Case{"GetConsoleScreenBufferInfo", false, false}, Case{"GetConsoleMode", false, false},
-                   Case{"GetCurrentConsoleFontEx", true, false}}) {
+    const Case cases[] = {
+        {"GetConsoleScreenBufferInfo", false, false, false, false, false},
+        {"GetConsoleMode", false, false, false, false, false},
+        {"GetCurrentConsoleFontEx", true, false, false, false, false},
+        {"GetConsoleTitle", true, true, true, true, false},
+        {"GetConsoleCursorInfo", true, true, true, false, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
         platform::reset_console();
         forget_saved_console_state();
@@ -204,13 +227,26 @@ TEST_F(Setup, ResetAfterAFailedSetUpGivesBackOnlyWhatWasSaved) {
             *platform::install_device(std::make_unique<test::ScriptedDevice>()));
         d.fail_call(c.failing, 1);
         initialize();
-        platform::console().input_mode = 0x55;  // changed behind our back
-        platform::console().font.dwFontSize = COORD{3, 3};
+        platform::ConsoleState& now = platform::console();
+        now.input_mode = 0x55;  // changed behind our back
+        now.font.dwFontSize = COORD{3, 3};
+        now.cursor_info.bVisible = FALSE;
+        now.title = "other";
+        const char* const setters[] = {"SetConsoleMode", "SetCurrentConsoleFontEx",
+                                       "SetConsoleScreenBufferSize", "SetConsoleCursorInfo",
+                                       "SetConsoleTitleA"};
+        const bool expected[] = {c.mode_set, c.font_set, c.size_set, c.cursor_set, c.title_set};
+        int before[5];
+        for (int i = 0; i < 5; ++i) before[i] = d.calls(setters[i]);
         EXPECT_THROW(reset(), test::ProcessExit);
-        EXPECT_EQ(d.calls("SetConsoleMode"), c.mode_set ? 1 : 0);
-        EXPECT_EQ(platform::console().input_mode, c.mode_set ? 0x1F7u : 0x55u);
-        EXPECT_EQ(d.calls("SetCurrentConsoleFontEx"), c.font_set ? 1 : 0);
-        EXPECT_EQ(platform::console().attributes, 7);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(d.calls(setters[i]) - before[i], expected[i] ? 1 : 0) << setters[i];
+        EXPECT_EQ(now.input_mode, c.mode_set ? 0x1F7u : 0x55u);
+        EXPECT_EQ(now.font.dwFontSize.Y, c.font_set ? 16 : 3);
+        EXPECT_EQ(size_of(now), (Size{120, 30, 0, 0, 119, 29}));
+        EXPECT_EQ(now.cursor_info.bVisible == TRUE, c.cursor_set);
+        EXPECT_EQ(now.title, c.title_set ? "" : "other");
+        EXPECT_EQ(now.attributes, 7);
         EXPECT_EQ(d.exits, std::vector<int>{1});
     }
 }

@@ -29,8 +29,13 @@ void ConsoleTest::expect_end_at_failed_read(int nth, const std::function<void()>
               "card manager: console input cannot be read\n");
     EXPECT_EQ(dev.exits, std::vector<int>{3});
     EXPECT_EQ(dev.calls("ReadConsoleInputA"), nth);
-    EXPECT_EQ(platform::console().input_mode, 0x1F7u);
-    EXPECT_EQ(platform::console().attributes, 7);
+    const platform::ConsoleState& c = platform::console();
+    EXPECT_EQ(c.input_mode, 0x1F7u);
+    EXPECT_EQ(c.width, 120);
+    EXPECT_EQ(c.height, 30);
+    EXPECT_TRUE(c.cursor_info.bVisible);
+    EXPECT_EQ(c.title, "");
+    EXPECT_EQ(c.attributes, 7);
 }
 
 }  // namespace test

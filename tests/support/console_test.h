@@ -24,7 +24,7 @@ protected:
 
     // Makes the nth console read fail and runs `body`, which must end the program right
     // there: status 3, its message on standard error, no read after it, and the console
-    // given back (the input mode found at start, the exit colour).
+    // given back (the input mode, size, cursor and title found at start, the exit colour).
     void expect_end_at_failed_read(int nth, const std::function<void()>& body);
 
     ScriptedDevice& dev;

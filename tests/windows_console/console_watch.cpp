@@ -5,12 +5,20 @@
 //
 //     console_watch.exe FOLDER PROGRAM
 //
-// Before the start the console's input mode is made one that an earlier program might
-// have left: line input, echo, insert and quick edit on, no mouse input. FOLDER then
-// gets start.txt (the state the program found), screen.txt (rewritten whenever the
-// console changes) and end.txt (written last, once the program has ended):
+// Before the start the console is made one that a user might have: an input mode that an
+// earlier program might have left (line input, echo, insert and quick edit on, no mouse
+// input), a buffer of 80 by 150 under a window of 80 by 25, a cursor of a size other than
+// the usual one, and a title that GBK cannot hold. FOLDER then gets start.txt (the state
+// the program found), screen.txt (rewritten whenever the console changes) and end.txt
+// (written last, once the program has ended):
 //
-//     start.txt, end.txt: "cp IN OUT mode HEX attr HEX" (end.txt starts "status N ")
+//     start.txt, end.txt: (end.txt first has a line "status N")
+//         cp IN OUT mode HEX attr HEX
+//         size W H window L T R B
+//         cursor SIZE visible 0|1
+//         font INDEX W H family N weight N face NAME
+//         title TEXT
+//       NAME and TEXT in UTF-8.
 //     screen.txt: "size W H window L T R B cp IN OUT mode HEX", then 25 rows of
 //                 characters in UTF-8, one per cell, then 25 rows of attributes, two
 //                 hex digits per cell.
@@ -25,6 +33,10 @@ namespace {
 const int kRows = 25;
 const DWORD kFoundMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                          ENABLE_INSERT_MODE | ENABLE_QUICK_EDIT_MODE | ENABLE_EXTENDED_FLAGS;
+const COORD kFoundBuffer = {80, 150};
+const SMALL_RECT kFoundWindow = {0, 0, 79, 24};
+const CONSOLE_CURSOR_INFO kFoundCursor = {40, TRUE};
+const wchar_t kFoundTitle[] = L"watched \u00f8 \u05d0";  // o-slash and alef: not in GBK
 
 HANDLE open_console(const wchar_t* name) {
     return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -44,10 +56,25 @@ std::string state(HANDLE in, HANDLE out) {
     GetConsoleMode(in, &mode);
     CONSOLE_SCREEN_BUFFER_INFO info = {};
     GetConsoleScreenBufferInfo(out, &info);
-    char line[96];
-    std::snprintf(line, sizeof line, "cp %u %u mode %lx attr %x", GetConsoleCP(), GetConsoleOutputCP(),
-                  static_cast<unsigned long>(mode), info.wAttributes);
-    return line;
+    CONSOLE_CURSOR_INFO cursor = {};
+    GetConsoleCursorInfo(out, &cursor);
+    CONSOLE_FONT_INFOEX font = {};
+    font.cbSize = sizeof font;
+    GetCurrentConsoleFontEx(out, FALSE, &font);
+    font.FaceName[LF_FACESIZE - 1] = L'\0';
+    std::wstring title(32768, L'\0');
+    title.resize(GetConsoleTitleW(&title[0], DWORD(title.size())));
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "cp %u %u mode %lx attr %x\nsize %d %d window %d %d %d %d\n"
+                  "cursor %lu visible %d\nfont %lu %d %d family %u weight %u face ",
+                  GetConsoleCP(), GetConsoleOutputCP(), static_cast<unsigned long>(mode),
+                  info.wAttributes, info.dwSize.X, info.dwSize.Y, info.srWindow.Left,
+                  info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom,
+                  static_cast<unsigned long>(cursor.dwSize), cursor.bVisible ? 1 : 0,
+                  static_cast<unsigned long>(font.nFont), font.dwFontSize.X, font.dwFontSize.Y,
+                  font.FontFamily, font.FontWeight);
+    return line + utf8(font.FaceName) + "\ntitle " + utf8(title) + "\n";
 }
 
 std::string screen(HANDLE in, HANDLE out) {
@@ -109,7 +136,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     SetConsoleMode(in, kFoundMode);
-    put(folder, "start.txt", state(in, out) + "\n");
+    // The window shrinks first: a buffer may not be made smaller than its window.
+    SMALL_RECT cell = {0, 0, 0, 0};
+    SetConsoleWindowInfo(out, TRUE, &cell);
+    SetConsoleScreenBufferSize(out, kFoundBuffer);
+    SetConsoleWindowInfo(out, TRUE, &kFoundWindow);
+    SetConsoleCursorInfo(out, &kFoundCursor);
+    SetConsoleTitleW(kFoundTitle);
+    put(folder, "start.txt", state(in, out));
 
     std::string command = std::string("\"") + argv[2] + "\"";
     STARTUPINFOA si = {};
@@ -127,6 +161,6 @@ int main(int argc, char** argv) {
     }
     DWORD status = 0;
     GetExitCodeProcess(pi.hProcess, &status);
-    put(folder, "end.txt", "status " + std::to_string(status) + " " + state(in, out) + "\n");
+    put(folder, "end.txt", "status " + std::to_string(status) + "\n" + state(in, out));
     return 0;
 }
