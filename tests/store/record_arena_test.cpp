@@ -116,19 +116,10 @@ TEST(RecordArena, TheChunkCountRisesWithEachChunkOpenedAndFallsWithEachGivenBack
     }
 }
 
-// GCC says it with a macro, clang with a feature test.
-#if defined(__SANITIZE_ADDRESS__)
-#define ARENA_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ARENA_TEST_ASAN 1
-#endif
-#endif
-
 // A record released in a chunk that another record keeps in use: the address sanitizer
-// sees any later read of it.
+// sees any later read of it (CARD_SANITIZED_BUILD: the build has the sanitizers).
 TEST(RecordArenaDeathTest, AReadOfAReleasedRecordIsSeenByTheAddressSanitizer) {
-#ifndef ARENA_TEST_ASAN
+#ifndef CARD_SANITIZED_BUILD
     GTEST_SKIP() << "only a build with the address sanitizer sees it";
 #else
     EXPECT_DEATH(
