@@ -967,6 +967,7 @@ TEST_F(Archive, ADamagedPasswordTokenStopsTheLoadAtItsCard) {
         {"cut after the count", good.substr(0, salt), true},
         {"the prefix alone", prefix, true},
         {"the prefix without its separator", "pbkdf2-sha256", false},
+        {"the prefix and another byte in place of its separator", "pbkdf2-sha256x", false},
         {"a damaged prefix", with(0, "P"), false},
     };
     const std::string first = "a b c d 1\n0.000000 0 100000001 0 1 $\n0\n0\n";
@@ -1069,5 +1070,54 @@ TEST_F(Archive, MissingArchiveLoadsNothing) {
     EXPECT_EQ(root_->rson, nullptr);
     EXPECT_TRUE(dev.boxes.empty());  // the guard has said so
 }
+
+// ---------------------------------------------------------------------------
+// The load's rarer ends: an open that fails for an uncommon cause, and a file that ends
+// inside a token longer than the reader's buffer.
+
+// A cut-off token that runs past the reader's 64 KiB buffer: the cards before it load
+// and the box says where the archive stopped. The reader's second fill is short, so a
+// scan that ran past the bytes it filled would read stale ones: the sanitizer stage
+// sees that.
+TEST_F(Archive, AnArchiveCutInsideATokenLongerThanTheBufferLoadsTheCardsBeforeIt) {
+    const std::string card = "a b c d 1\n1.000000 0 100000001 0 0 $\n0\n0\n";
+    for (size_t token : {size_t(70000), size_t(140000)}) {
+        SCOPED_TRACE(token);
+        write_file(kSave, card + std::string(token, 'x'));
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        load(r);
+        EXPECT_EQ(nodes_below(r).size(), 1u);
+        ASSERT_EQ(dev.boxes.size(), 1u);
+        EXPECT_EQ(dev.boxes[0].caption, u8"存档损坏");
+        EXPECT_EQ(dev.boxes[0].text, stopped_at(1));
+    }
+}
+
+#ifndef _WIN32  // the system calls are made to fail through the linker's wrapping
+// The guard has passed but the open fails, for a cause other than a permission: the box
+// gives that cause, in the system's words.
+TEST_F(Archive, AnArchiveWhoseOpenFailsSaysWhy) {
+    write_file(kSave, "a b c d 1\n1.000000 0 100000001 0 0 $\n0\n0\n");
+    for (int error : {EMFILE, EIO}) {
+        SCOPED_TRACE(std::strerror(error));
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        {
+            failing_calls::Plan plan;
+            plan.fail(failing_calls::Call::open, error, 0);
+            load(r);
+            const auto& seen = plan.seen();
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const failing_calls::Seen& s) {
+                return s.call == failing_calls::Call::open && s.failed && s.path == kSave;
+            }));
+        }
+        EXPECT_TRUE(nodes_below(r).empty());
+        ASSERT_EQ(dev.boxes.size(), 1u);
+        EXPECT_EQ(dev.boxes[0].caption, u8"存档无法读取");
+        EXPECT_EQ(dev.boxes[0].text, unreadable_after(0, std::strerror(error)));
+    }
+}
+#endif
 
 }  // namespace

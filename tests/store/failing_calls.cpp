@@ -1,11 +1,13 @@
 #include "failing_calls.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 
 namespace failing_calls {
@@ -20,7 +22,7 @@ struct State {
     bool armed = false;
     std::vector<Fault> faults;
     std::vector<Seen> seen;
-    int count[8] = {};
+    int count[int(Call::count)] = {};
 };
 
 State& state() {
@@ -83,6 +85,9 @@ int __real_kill(pid_t, int);
 int __real_fseek(FILE*, long, int);
 int __real_fchown(int, uid_t, gid_t);
 int __real_rename(const char*, const char*);
+int __real_open(const char*, int, ...);
+int __real_openat(int, const char*, int, ...);
+FILE* __real_fopen(const char*, const char*);
 
 int __wrap_stat(const char* p, struct stat* st) {
     if (const int e = enter(Call::stat, p)) FAIL_WITH(e);
@@ -115,6 +120,34 @@ int __wrap_fchown(int fd, uid_t u, gid_t g) {
 int __wrap_rename(const char* from, const char* to) {
     if (const int e = enter(Call::rename, from)) FAIL_WITH(e);
     return __real_rename(from, to);
+}
+
+// The mode is there only when the flags create a file.
+#define MODE_OF(flags, last)                                           \
+    mode_t mode = 0;                                                   \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                             \
+        va_list ap;                                                    \
+        va_start(ap, last);                                            \
+        mode = mode_t(va_arg(ap, int));                                \
+        va_end(ap);                                                    \
+    }
+
+int __wrap_open(const char* p, int flags, ...) {
+    MODE_OF(flags, flags)
+    if (const int e = enter(Call::open, p)) FAIL_WITH(e);
+    return __real_open(p, flags, mode);
+}
+int __wrap_openat(int dir, const char* p, int flags, ...) {
+    MODE_OF(flags, flags)
+    if (const int e = enter(Call::open, p)) FAIL_WITH(e);
+    return __real_openat(dir, p, flags, mode);
+}
+FILE* __wrap_fopen(const char* p, const char* how) {
+    if (const int e = enter(Call::open, p)) {
+        errno = e;
+        return nullptr;
+    }
+    return __real_fopen(p, how);
 }
 }
 #endif

@@ -17,7 +17,9 @@
 
 namespace failing_calls {
 
-enum class Call { stat, lstat, fsync, link, kill, fseek, fchown, rename };
+// `open` stands for every call that opens a file by its path: open, openat and fopen,
+// so that a test of an open holds whichever of them the program uses.
+enum class Call { stat, lstat, fsync, link, kill, fseek, fchown, rename, open, count };
 
 struct Seen {
     Call call;

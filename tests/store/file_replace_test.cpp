@@ -439,5 +439,167 @@ TEST(FileReplace, TheSweepLeavesEveryNameThatIsNotALeftoverAlone) {
     EXPECT_EQ(data_folder(), expected);
 }
 
+
+// ---------------------------------------------------------------------------
+// The rarer paths: set-id bits, the dated copy of a failed replacement, chains of
+// links, owners the system cannot give, and the syncs of a linked archive's folders.
+
+// The set-user-id, set-group-id and sticky bits are part of the mode kept.
+TEST(FileReplace, SetIdAndStickyBitsAreKept) {
+    for (mode_t mode : {mode_t(02640), mode_t(04750), mode_t(01604)}) {
+        SCOPED_TRACE(mode);
+        test::ScratchDir dir;
+        write_file(kFile, "old\n");
+        ASSERT_EQ(chmod(kFile, mode), 0);
+        if (mode_of(kFile) != mode) GTEST_SKIP() << "the system does not keep these bits here";
+        EXPECT_TRUE(replace_with("new\n"));
+        EXPECT_EQ(read_file(kFile), "new\n");
+        EXPECT_EQ(mode_of(kFile), mode);
+    }
+}
+
+// Keeping the old file under a name of its own, a step that fails leaves no copy of it
+// behind, and no name that the next export would have to step over.
+TEST(FileReplace, AFailedReplacementThatKeepsTheOldFileUnderItsOwnNameLeavesNoCopy) {
+    struct Fault {
+        const char* what;
+        bool links_fail;  // the copy is then a file written and synced of its own
+        Call call;
+        int error, nth;
+        std::string why;
+    };
+    const std::vector<Fault> faults = {
+        {"the new file's rename, the old one linked", false, Call::rename, EACCES, 1,
+         u8"无法替换原文件（没有权限）"},
+        {"the new file's rename, the old one copied", true, Call::rename, EACCES, 1,
+         u8"无法替换原文件（没有权限）"},
+        {"the sync of the copy", true, Call::fsync, ENOSPC, 2,
+         u8"无法保留原文件为save.txt.年月日-时分秒.bak（磁盘空间不足）"},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        test::ScratchDir dir;
+        write_file(kFile, "old\n");
+        write_file("data/save.txt.bak", "older\n");
+        std::string kept = "stale", why;
+        bool replaced;
+        {
+            failing_calls::Plan plan;
+            if (f.links_fail) plan.fail(Call::link, EPERM, 0);
+            plan.fail(f.call, f.error, f.nth);
+            replaced = replace_file_safely(
+                kFile, [](FILE* out) { return std::fputs("new\n", out) >= 0; },
+                KeepOld::under_own_name, kept, why);
+        }
+        EXPECT_FALSE(replaced);
+        EXPECT_EQ(kept, "");
+        EXPECT_EQ(platform::gbk_to_utf8(why), f.why);
+        EXPECT_EQ(read_file(kFile), "old\n");
+        EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
+        EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+    }
+}
+
+// A chain of links is followed as far as the system's own open follows one (40 links on
+// Linux); one link more fails with the system's reason, and the file stays as it was.
+TEST(FileReplace, AChainOfLinksIsFollowedAsFarAsTheSystemFollowsOne) {
+    for (int links : {40, 41}) {
+        SCOPED_TRACE(std::to_string(links) + " links");
+        test::ScratchDir dir;
+        write_file("data/archive.txt", "old\n");
+        for (int i = 0; i < links; ++i) {
+            const std::string name = i == 0 ? kFile : "data/hop" + std::to_string(i);
+            const std::string to = i + 1 == links ? "archive.txt" : "hop" + std::to_string(i + 1);
+            ASSERT_EQ(symlink(to.c_str(), name.c_str()), 0);
+        }
+        FILE* through = std::fopen(kFile, "rb");
+        const int open_error = errno;
+        if (through != nullptr) std::fclose(through);
+        std::string kept, why;
+        const bool replaced = replace_file_safely(
+            kFile, [](FILE* out) { return std::fputs("new\n", out) >= 0; }, KeepOld::as_bak, kept, why);
+        if (links <= 40) {
+            EXPECT_NE(through, nullptr);
+            EXPECT_TRUE(replaced) << why;
+            EXPECT_EQ(read_file("data/archive.txt"), "new\n");
+            EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
+            EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+        } else {
+            EXPECT_EQ(through, nullptr);
+            EXPECT_EQ(open_error, ELOOP);
+            EXPECT_FALSE(replaced);
+            EXPECT_EQ(platform::gbk_to_utf8(why),
+                      u8"无法查看原文件（" + std::string(std::strerror(ELOOP)) + u8"）");
+            EXPECT_EQ(read_file("data/archive.txt"), "old\n");
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("data/save.txt.bak")));
+        }
+    }
+}
+
+// Where the system gives the new file neither the old one's owner nor its group, as for
+// an id that the user namespace does not map (EINVAL) or a user who may not (EPERM), the
+// file stays the saving user's own, with the old file's mode, and the export goes on.
+TEST(FileReplace, AnOwnerTheSystemCannotGiveLeavesTheFileTheSaversOwn) {
+    for (int error : {EPERM, EINVAL}) {
+        SCOPED_TRACE(std::strerror(error));
+        test::ScratchDir dir;
+        write_file(kFile, "old\n");
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(kFile, 2222, 3333), 0);
+        }
+        ASSERT_EQ(chmod(kFile, 0640), 0);
+        bool replaced;
+        {
+            failing_calls::Plan plan;
+            plan.fail(Call::fchown, error, 0);
+            replaced = replace_with("new\n");
+            const auto& seen = plan.seen();
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const failing_calls::Seen& s) {
+                return s.call == Call::fchown && s.failed;
+            }));
+        }
+        EXPECT_TRUE(replaced);
+        EXPECT_EQ(read_file(kFile), "new\n");
+        struct stat now;
+        ASSERT_EQ(stat(kFile, &now), 0);
+        EXPECT_EQ(now.st_uid, geteuid());
+        EXPECT_EQ(now.st_gid, getegid());
+        EXPECT_EQ(now.st_mode & 07777, 0640u);
+        EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
+    }
+}
+
+// The archive linked into another folder: the new file is renamed in the folder of the
+// link's target and the backup beside the link, so both folders are synced after the
+// renames.
+TEST(FileReplace, ALinkedArchiveSyncsTheFoldersOfBothTheLinkAndItsTarget) {
+    test::ScratchDir dir;
+    std::filesystem::create_directory("synced");
+    write_file("synced/archive.txt", "old\n");
+    ASSERT_EQ(symlink("../synced/archive.txt", kFile), 0);
+    struct stat data, synced;
+    ASSERT_EQ(stat("data", &data), 0);
+    ASSERT_EQ(stat("synced", &synced), 0);
+    failing_calls::Plan plan;
+    ASSERT_TRUE(replace_with("new\n"));
+    EXPECT_EQ(read_file("synced/archive.txt"), "new\n");
+    EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
+    // The last rename puts the new file into place, after the backup's.
+    const auto& seen = plan.seen();
+    const auto last_rename = std::find_if(seen.rbegin(), seen.rend(), [](const failing_calls::Seen& s) {
+        return s.call == Call::rename;
+    });
+    ASSERT_NE(last_rename, seen.rend());
+    const std::string fresh = "archive.txt." + std::to_string(getpid()) + ".new";
+    ASSERT_GE(last_rename->path.size(), fresh.size());
+    EXPECT_EQ(last_rename->path.substr(last_rename->path.size() - fresh.size()), fresh);
+    const auto into_place = last_rename.base() - 1;
+    for (const struct stat* folder : {&data, &synced}) {
+        EXPECT_TRUE(std::any_of(into_place, seen.end(), [folder](const failing_calls::Seen& s) {
+            return s.call == Call::fsync && s.folder && s.ino == folder->st_ino;
+        })) << (folder == &data ? "data" : "synced");
+    }
+}
+
 }  // namespace
 #endif

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
+#include "store/Class.h"
 #include "store/record_arena.h"
 
 namespace {
@@ -87,6 +89,55 @@ TEST(RecordArenaDeathTest, ASecondReleaseAbortsAndNamesTheArena) {
             a.message)
             << "an object whose chunk holds another";
     }
+}
+
+// ---------------------------------------------------------------------------
+// The chunk count itself, and a released record in a sanitizer build.
+
+// The count is of the chunks the arena holds: one more for each chunk it opens, one
+// fewer for each it gives back.
+TEST(RecordArena, TheChunkCountRisesWithEachChunkOpenedAndFallsWithEachGivenBack) {
+    for (RecordArena* a : {&RecordArena::nodes(), &RecordArena::blocks()}) {
+        std::vector<void*> before;
+        std::vector<std::vector<void*>> chunks{{first_of_fresh_chunk(*a, before)}};
+        release_all(before);  // their chunk may go back with them
+        const long start = a->chunks();
+        for (long opened = 1; opened <= 3; ++opened) {
+            void* next = first_of_fresh_chunk(*a, chunks.back());
+            EXPECT_EQ(a->chunks(), start + opened);
+            chunks.push_back({next});
+        }
+        for (long given_back = 1; given_back <= 3; ++given_back) {
+            release_all(chunks[size_t(given_back - 1)]);
+            EXPECT_EQ(a->chunks(), start + 3 - given_back);
+        }
+        release_all(chunks.back());
+        EXPECT_EQ(a->chunks(), start) << "the chunk in use stays";
+    }
+}
+
+// A record released in a chunk that another record keeps in use: the address sanitizer
+// sees any later read of it (CARD_SANITIZED_BUILD: the build has the sanitizers).
+TEST(RecordArenaDeathTest, AReadOfAReleasedRecordIsSeenByTheAddressSanitizer) {
+#ifndef CARD_SANITIZED_BUILD
+    GTEST_SKIP() << "only a build with the address sanitizer sees it";
+#else
+    EXPECT_DEATH(
+        {
+            std::vector<Block*> kept;
+            Block* gone = new Block(1.5, "site", 20200101);
+            for (;;) {  // a neighbour in the same chunk, which then stays
+                kept.push_back(new Block(2.5, "site", 20200102));
+                if (chunk_of(kept.back()) == chunk_of(gone)) break;
+                kept.push_back(gone);
+                gone = new Block(1.5, "site", 20200101);
+            }
+            delete gone;
+            Block* volatile touched = gone;
+            std::printf("%d\n", touched->get_date());
+        },
+        "use-after-poison");
+#endif
 }
 
 }  // namespace

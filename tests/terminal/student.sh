@@ -44,8 +44,29 @@ click 35 11                                     # "是"
 expect 34 6 "欢迎使用Nelk校园卡管理系统"
 expect 62 15 "学生操作"
 
-# The format box closes on a click where its "[ OK ]" stands on the screen: on its first
-# cell, then, for a second box, on its last.
+# "[ OK ]" at (col, row) stands in the middle of the box's last row inside its frame: as
+# many blanks on its left as on its right (one more on the right where they are odd),
+# and the frame's bottom edge right below that row.
+expect_ok_centred() {
+    local col="$1" row="$2" line below prefix rest left right
+    line="$(in_cells "$(row_text "$row")")"
+    below="$(in_cells "$(row_text "$((row + 1))")")"
+    prefix="${line:0:col}"
+    rest="${line:col+6}"
+    [[ "$prefix" == *"│"* && "$rest" == *"│"* ]] || fail "no frame on both sides of [ OK ]"
+    prefix="${prefix%│*}"
+    rest="${rest%%│*}"
+    left=$((col - ${#prefix} - 1))
+    right=${#rest}
+    [[ "${line:${#prefix}+1:left}${rest}" =~ ^\ *$ ]] || fail "more than blanks beside [ OK ]"
+    ((right - left == 0 || right - left == 1)) ||
+        fail "[ OK ] has $left blanks on its left and $right on its right"
+    [ "${below:${#prefix}:left+right+8}" = "└$(printf '─%.0s' $(seq $((left + right + 6))))┘" ] ||
+        fail "the row below [ OK ] is not the box's bottom edge"
+}
+
+# The format box closes on a click where its "[ OK ]" stands on the screen, centred: on
+# its first cell, then, for a second box, on its last.
 click 62 15                                     # "学生操作"
 expect 5 5 "> 学生登录"
 for cell in 0 5; do
@@ -53,6 +74,7 @@ for cell in 0 5; do
     expect 42 10 "格式错误"
     at="$(where_is "[ OK ]")"
     read -r col row <<<"$at"
+    expect_ok_centred "$col" "$row"
     click $((col + cell)) "$row"
     expect_gone "[ OK ]"
     expect 5 5 "> 学生登录"

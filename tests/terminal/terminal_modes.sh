@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The terminal's modes after the program ends are those it had before it started, flow
+# control (ixon) included, which the program turns off while it runs: `stty -a` before
+# and after, on the way out through "退出" and on Ctrl+C.
+# Usage: terminal_modes.sh <build folder holding card_manager>
+set -euo pipefail
+
+. "$(dirname "${BASH_SOURCE[0]}")/lib/tmux_driver.bash"
+driver_init terminal-modes
+bin="$(program_in "$1" card_manager)"
+
+mkdir "$work/data"
+# The modes are read after the program, and only then is its exit status written.
+cat >"$work/run.sh" <<RUN
+trap : INT
+stty -a >'$work/before'
+'$bin'
+status=\$?
+stty -a >'$work/after'
+echo \$status >'$work/status'
+RUN
+
+start_in_shell() {
+    rm -f "$work/before" "$work/after"
+    start_session "bash '$work/run.sh'"
+    expect 38 8 "是否导入已有存档？"
+    grep -Eq '(^| )ixon( |$)' "$work/before" || fail "the terminal has no flow control to give back"
+}
+
+modes_kept() {
+    diff "$work/before" "$work/after" >&2 || fail "the terminal's modes changed ($1)"
+}
+
+start_in_shell
+click 55 11                                     # "否"
+expect 62 15 "学生操作"
+click 85 2                                      # "退出"
+expect 38 5 "真的要离开了吗QwQ"
+click 44 9                                      # " 退出 "
+expect 38 8 "是否新建导出存档？"
+click 56 11                                     # "否"
+expect_exit 1
+modes_kept "through 退出"
+
+start_in_shell
+keys C-c
+expect_exit 130
+modes_kept "on Ctrl+C"
+echo "terminal modes: passed"
