@@ -1,7 +1,8 @@
 // The terminal's input decoder on any bytes, cut into pieces anywhere. It must give
 // only key and mouse records, each mouse record on a cell of the console's window, the
-// same records however the bytes are cut; and whatever came before, after a pause and
-// the releases of the three buttons, a left press and release must be a left click.
+// same records however the bytes are cut; the buttons held only as its records say; and
+// whatever came before, after a pause and the releases of the three buttons, a left
+// press and release must be a left click.
 //
 // The input: a byte that picks the window, a count of cuts, that many piece lengths,
 // then the terminal's bytes.
@@ -74,6 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (whole.partial()) whole.flush();
     check_records(whole);
 
+    // Each mouse record shows the buttons held after it (the wheel's in the low word), so
+    // a report that changed them without a record shows in the next press.
+    DWORD held = 0;
+    for (const INPUT_RECORD& r : whole.out)
+        if (r.EventType == MOUSE_EVENT) held = r.Event.MouseEvent.dwButtonState & 0xFFFF;
+    platform::InputDecoder press = whole;
+    press.out.clear();
+    press.feed("\x1b[<0;1;1M");
+    check(press.out.size() == 1 && press.out[0].Event.MouseEvent.dwButtonState == (held | FROM_LEFT_1ST_BUTTON_PRESSED));
+
+    // The releases of the three buttons, then a click on the window's top left cell.
     whole.out.clear();
     whole.feed("\x1b[<0;1;1m\x1b[<1;1;1m\x1b[<2;1;1m\x1b[<0;1;1M\x1b[<0;1;1m");
     check_records(whole);
