@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::InputDecoder press = whole;
     press.out.clear();
     press.feed("\x1b[<0;1;1M");
-    check(press.out.size() == 1 && press.out[0].Event.MouseEvent.dwButtonState == (held | FROM_LEFT_1ST_BUTTON_PRESSED));
+    check(press.out.size() == 1 &&
+          press.out[0].Event.MouseEvent.dwButtonState == (held | FROM_LEFT_1ST_BUTTON_PRESSED));
 
     // The releases of the three buttons, then a click on the window's top left cell.
     whole.out.clear();

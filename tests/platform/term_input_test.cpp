@@ -180,7 +180,8 @@ TEST(TermInput, KeysAndClicksInterleavedKeepTheirOrder) {
 // The buttons each mouse record says are held, in order.
 std::vector<DWORD> buttons_held(const InputDecoder& d) {
     std::vector<DWORD> held;
-    for (const INPUT_RECORD& r : d.out) held.push_back(r.EventType == MOUSE_EVENT ? r.Event.MouseEvent.dwButtonState : ~0u);
+    for (const INPUT_RECORD& r : d.out)
+        held.push_back(r.EventType == MOUSE_EVENT ? r.Event.MouseEvent.dwButtonState : ~0u);
     return held;
 }
 
