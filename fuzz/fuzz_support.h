@@ -1,4 +1,4 @@
-// What both fuzz targets share: a scratch working folder, a quiet console stream, and
+// What the two readers' fuzz targets share: a scratch working folder, a quiet console stream, and
 // the input written to a data file.
 #ifndef FUZZ_FUZZ_SUPPORT_H
 #define FUZZ_FUZZ_SUPPORT_H

@@ -1,6 +1,5 @@
 #include "platform/posix/term_input.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include "platform/posix/us_keyboard.h"
@@ -11,19 +10,24 @@ namespace {
 const DWORD kCtrl = LEFT_CTRL_PRESSED;
 const DWORD kAlt = LEFT_ALT_PRESSED;
 
-std::vector<int> numbers(const std::string& params) {
-    std::vector<int> v;
-    std::string cur;
+// More than any terminal's columns or rows, or any key's or button's code.
+const int kMaxNumber = 9999;
+
+// The parameters of a sequence: numbers between ';', an empty one 0. False when a
+// byte is not a digit or ';', or a number passes kMaxNumber; v is then of no use.
+bool numbers(const std::string& params, std::vector<int>& v) {
+    v.assign(1, 0);
     for (char c : params) {
         if (c == ';') {
-            v.push_back(cur.empty() ? 0 : std::atoi(cur.c_str()));
-            cur.clear();
+            v.push_back(0);
         } else if (c >= '0' && c <= '9') {
-            cur += c;
+            v.back() = v.back() * 10 + (c - '0');
+            if (v.back() > kMaxNumber) return false;
+        } else {
+            return false;
         }
     }
-    v.push_back(cur.empty() ? 0 : std::atoi(cur.c_str()));
-    return v;
+    return true;
 }
 }  // namespace
 
@@ -127,14 +131,15 @@ void InputDecoder::feed(unsigned char b) {
         ss3(final);
         return;
     }
-    // CSI: the X10 mouse report carries three raw bytes after "ESC [ M".
+    // CSI: the X10 mouse report carries three raw bytes after "ESC [ M", each a
+    // number plus 32; a button byte below 32 stands for no number.
     if (seq_.size() >= 3 && seq_[2] == 'M') {
         if (seq_.size() == 6) {
             int cb = static_cast<unsigned char>(seq_[3]) - 32;
             int x = static_cast<unsigned char>(seq_[4]) - 32;
             int y = static_cast<unsigned char>(seq_[5]) - 32;
             seq_.clear();
-            mouse(cb, x, y, (cb & 3) == 3 && !(cb & 64) && !(cb & 32));
+            if (cb >= 0) mouse(cb, x, y, (cb & 3) == 3 && !(cb & 64) && !(cb & 32));
         }
         return;
     }
@@ -184,13 +189,13 @@ void InputDecoder::ss3(char f) {
 }
 
 void InputDecoder::csi(const std::string& params, char f) {
+    std::vector<int> n;
     if (!params.empty() && params[0] == '<') {
-        if (f != 'M' && f != 'm') return;
-        std::vector<int> n = numbers(params.substr(1));
-        if (n.size() == 3) mouse(n[0], n[1], n[2], f == 'm');
+        if ((f == 'M' || f == 'm') && numbers(params.substr(1), n) && n.size() == 3)
+            mouse(n[0], n[1], n[2], f == 'm');
         return;
     }
-    std::vector<int> n = numbers(params);
+    if (!numbers(params, n)) return;
     DWORD mods = n.size() >= 2 ? modifiers(n[1]) : 0;
     switch (f) {
     case 'A': key(VK_UP, mods | ENHANCED_KEY); return;
@@ -228,10 +233,13 @@ void InputDecoder::csi(const std::string& params, char f) {
 }
 
 void InputDecoder::mouse(int b, int x, int y, bool release) {
+    // Checked before anything changes: a report of no console cell counts for nothing,
+    // or a press that never reached the console would stay held.
+    if (x < 1 || x > window.Right - window.Left + 1 || y < 1 || y > window.Bottom - window.Top + 1) return;
     INPUT_RECORD r{};
     r.EventType = MOUSE_EVENT;
     MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
-    m.dwMousePosition = COORD{static_cast<SHORT>(x - 1 + origin.X), static_cast<SHORT>(y - 1 + origin.Y)};
+    m.dwMousePosition = COORD{static_cast<SHORT>(window.Left + x - 1), static_cast<SHORT>(window.Top + y - 1)};
     m.dwControlKeyState = ((b & 4) ? SHIFT_PRESSED : 0) | ((b & 8) ? kAlt : 0) | ((b & 16) ? kCtrl : 0);
     static const DWORD bit[3] = {FROM_LEFT_1ST_BUTTON_PRESSED, FROM_LEFT_2ND_BUTTON_PRESSED,
                                  RIGHTMOST_BUTTON_PRESSED};
@@ -256,7 +264,6 @@ void InputDecoder::mouse(int b, int x, int y, bool release) {
         held_ |= bit[button];
         m.dwButtonState = held_;
     }
-    if (m.dwMousePosition.X < 0 || m.dwMousePosition.Y < 0) return;
     out.push_back(r);
 }
 

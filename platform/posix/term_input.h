@@ -1,6 +1,9 @@
 // Turns the bytes a terminal sends into console input records: keys as a US keyboard
 // would report them (a down record, then an up record), and xterm mouse reports
-// (SGR, 1006, and the older X10 form) as mouse records.
+// (SGR, 1006, and the older X10 form) as mouse records. Bytes are taken one at a time,
+// so how they are split between calls changes nothing. A sequence with a number past
+// 9999, or with a byte out of place, gives no record; so does a mouse report of a cell
+// that is not in `window`, and such a report leaves the held buttons as they were.
 #ifndef PLATFORM_POSIX_TERM_INPUT_H
 #define PLATFORM_POSIX_TERM_INPUT_H
 
@@ -22,7 +25,8 @@ public:
     bool partial() const { return !seq_.empty(); }
 
     std::deque<INPUT_RECORD> out;
-    COORD origin{0, 0};  // the console cell at the terminal's top left
+    // The console cells the terminal shows, from its top left; none until it is set.
+    SMALL_RECT window{0, 0, -1, -1};
 
 private:
     void key(WORD vk, DWORD state, char ch = 0);

@@ -410,7 +410,7 @@ void TerminalDevice::sync() {
     if (!active_) return;
     set_term(scr_);
     const ConsoleState& c = console();
-    decoder_.origin = COORD{c.window.Left, c.window.Top};
+    decoder_.window = c.window;
     int w = c.window.Right - c.window.Left + 1, h = c.window.Bottom - c.window.Top + 1;
     if (!fits()) {
         if (!too_small_) {

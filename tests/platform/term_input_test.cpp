@@ -11,6 +11,17 @@ namespace {
 
 using platform::InputDecoder;
 
+const SMALL_RECT kConsole{0, 0, 93, 24};          // the program's 94 by 25
+const SMALL_RECT kScrolled{10, 5, 103, 29};       // 94 by 25, not at the buffer's top left
+const SMALL_RECT kLargest{0, 0, 32766, 32766};    // as large as a console can be
+const SMALL_RECT kLastCells{32673, 32742, 32766, 32766};  // 94 by 25 at the buffer's far end
+
+InputDecoder decoder(SMALL_RECT window = kConsole) {
+    InputDecoder d;
+    d.window = window;
+    return d;
+}
+
 struct KeyCase {
     std::string bytes;
     WORD vk;
@@ -120,7 +131,7 @@ TEST(TermInput, MouseReports) {
         {"\x1b[M !!", 0, 0, FROM_LEFT_1ST_BUTTON_PRESSED, 0, 0},  // the X10 form
     };
     for (const MouseCase& c : cases) {
-        InputDecoder d;
+        InputDecoder d = decoder();
         d.feed(c.bytes);
         ASSERT_EQ(d.out.size(), 1u) << testing::PrintToString(c.bytes);
         const INPUT_RECORD& r = d.out[0];
@@ -135,8 +146,7 @@ TEST(TermInput, MouseReports) {
 }
 
 TEST(TermInput, PressDragReleaseAndTwoButtons) {
-    InputDecoder d;
-    d.origin = COORD{0, 0};
+    InputDecoder d = decoder();
     d.feed("\x1b[<0;5;5M\x1b[<32;6;5M\x1b[<32;7;6M\x1b[<0;8;6m");
     ASSERT_EQ(d.out.size(), 4u);
     EXPECT_EQ(d.out[1].Event.MouseEvent.dwEventFlags, static_cast<DWORD>(MOUSE_MOVED));
@@ -159,12 +169,103 @@ TEST(TermInput, PressDragReleaseAndTwoButtons) {
 }
 
 TEST(TermInput, KeysAndClicksInterleavedKeepTheirOrder) {
-    InputDecoder d;
+    InputDecoder d = decoder();
     d.feed("x\x1b[<0;3;3My\x1b[<0;3;3mz");
     std::vector<WORD> types;
     for (auto& r : d.out) types.push_back(r.EventType);
     EXPECT_EQ(types, (std::vector<WORD>{KEY_EVENT, KEY_EVENT, MOUSE_EVENT, KEY_EVENT, KEY_EVENT, MOUSE_EVENT,
                                         KEY_EVENT, KEY_EVENT}));
+}
+
+// The buttons each mouse record says are held, in order.
+std::vector<DWORD> buttons_held(const InputDecoder& d) {
+    std::vector<DWORD> held;
+    for (const INPUT_RECORD& r : d.out)
+        held.push_back(r.EventType == MOUSE_EVENT ? r.Event.MouseEvent.dwButtonState : ~0u);
+    return held;
+}
+
+TEST(TermInput, AButtonStaysHeldUntilItsRelease) {
+    const DWORD L = FROM_LEFT_1ST_BUTTON_PRESSED, R = RIGHTMOST_BUTTON_PRESSED, M = FROM_LEFT_2ND_BUTTON_PRESSED;
+    struct Case {
+        std::string bytes;
+        std::vector<DWORD> held;
+    };
+    const Case cases[] = {
+        // A left press while the right button is down is no click of the left alone.
+        {"\x1b[<2;5;5M\x1b[<0;5;5M\x1b[<0;5;5m\x1b[<2;5;5m\x1b[<0;5;5M", {R, R | L, R, 0, L}},
+        // The X10 form, on a terminal without SGR reports: its release names no button.
+        {"\x1b[M !!\x1b[M#!!", {L, 0}},
+        {"\x1b[M!!!\x1b[M#!!\x1b[M !!", {M, 0, L}},
+    };
+    for (const Case& c : cases) {
+        InputDecoder d = decoder();
+        d.feed(c.bytes);
+        EXPECT_EQ(buttons_held(d), c.held) << testing::PrintToString(c.bytes);
+    }
+}
+
+// A report that gives no record leaves no button held: the click after it is a click.
+TEST(TermInput, AReportDroppedChangesNothing) {
+    struct Case {
+        SMALL_RECT window;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {kConsole, "\x1b[<2;65535;65536M"},
+        {kConsole, "\x1b[<2;95;5M"},  // a column past the console
+        {kConsole, "\x1b[<1;5;26M"},  // a row past it
+        {kConsole, "\x1b[<2;0;5M"},
+        {kConsole, "\x1b[<2;5;0M"},
+        {kScrolled, "\x1b[<2;2147483647;1M"},
+        {kScrolled, "\x1b[<2;1;99999999999M"},
+        {kLargest, "\x1b[<0;65537;5M"},
+        {kLargest, "\x1b[<2;10000;5M"},
+        {kLastCells, "\x1b[<2;95;1M"},
+        {kConsole, "\x1b[<2;5M"},
+        {kConsole, "\x1b[<2;5;5;5M"},
+        {kConsole, "\x1b[<2;5?;5M"},
+        {kConsole, "\x1b[M\" !"},     // X10, column 0
+        {kConsole, "\x1b[M\"\x7f!"},  // X10, column 95
+        {kConsole, "\x1b[M\x01!!"},   // X10, a button byte that is no number
+        {kConsole, "\x1b[1;10000A"},
+        {kConsole, "\x1b[24;99999999999~"},
+        {kConsole, "\x1b[1;5:2A"},
+    };
+    for (const Case& c : cases) {
+        InputDecoder d = decoder(c.window);
+        d.feed(c.bytes);
+        EXPECT_FALSE(d.partial()) << testing::PrintToString(c.bytes);
+        EXPECT_TRUE(d.out.empty()) << testing::PrintToString(c.bytes);
+        d.out.clear();
+        d.feed("\x1b[<0;1;1M\x1b[<0;1;1m");
+        EXPECT_EQ(buttons_held(d), (std::vector<DWORD>{FROM_LEFT_1ST_BUTTON_PRESSED, 0}))
+            << testing::PrintToString(c.bytes);
+    }
+}
+
+// Terminal cells from (1, 1) map onto the console's window, up to its last cell.
+TEST(TermInput, MouseCellsAtTheWindowsEdges) {
+    struct Case {
+        SMALL_RECT window;
+        std::string bytes;
+        SHORT x, y;
+    };
+    const Case cases[] = {
+        {kConsole, "\x1b[<0;94;25M", 93, 24},
+        {kScrolled, "\x1b[<0;1;1M", 10, 5},
+        {kScrolled, "\x1b[<0;94;25M", 103, 29},
+        {kScrolled, "\x1b[M !!", 10, 5},
+        {kLastCells, "\x1b[<0;94;25M", 32766, 32766},
+        {kLargest, "\x1b[<0;9999;9999M", 9998, 9998},
+    };
+    for (const Case& c : cases) {
+        InputDecoder d = decoder(c.window);
+        d.feed(c.bytes);
+        ASSERT_EQ(d.out.size(), 1u) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(d.out[0].Event.MouseEvent.dwMousePosition.X, c.x) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(d.out[0].Event.MouseEvent.dwMousePosition.Y, c.y) << testing::PrintToString(c.bytes);
+    }
 }
 
 }  // namespace
