@@ -1,8 +1,8 @@
 // The terminal's input decoder on any bytes, cut into pieces anywhere. It must give
 // only key and mouse records, each mouse record on a cell of the console's window, the
-// same records however the bytes are cut; the buttons held only as its records say; and
-// whatever came before, after a pause and the releases of the three buttons, a left
-// press and release must be a left click.
+// same records however the bytes are cut; no button held that its records never
+// showed; and whatever came before, after a pause and the releases of the three
+// buttons, a left press and release must be a left click.
 //
 // The input: a byte that picks the window, a count of cuts, that many piece lengths,
 // then the terminal's bytes.
@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_records(whole);
 
     // Each mouse record shows the buttons held after it (the wheel's in the low word), so
-    // a report that changed them without a record shows in the next press.
+    // a report that held a button without a record shows in the next press. (A release
+    // beyond the window lets its button go without one: a press may carry fewer.)
     DWORD held = 0;
     for (const INPUT_RECORD& r : whole.out)
         if (r.EventType == MOUSE_EVENT) held = r.Event.MouseEvent.dwButtonState & 0xFFFF;
@@ -84,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     press.out.clear();
     press.feed("\x1b[<0;1;1M");
     check(press.out.size() == 1 &&
-          press.out[0].Event.MouseEvent.dwButtonState == (held | FROM_LEFT_1ST_BUTTON_PRESSED));
+          (press.out[0].Event.MouseEvent.dwButtonState & FROM_LEFT_1ST_BUTTON_PRESSED) &&
+          (press.out[0].Event.MouseEvent.dwButtonState & ~(held | FROM_LEFT_1ST_BUTTON_PRESSED)) == 0);
 
     // The releases of the three buttons, then a click on the window's top left cell.
     whole.out.clear();

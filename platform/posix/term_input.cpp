@@ -233,17 +233,21 @@ void InputDecoder::csi(const std::string& params, char f) {
 }
 
 void InputDecoder::mouse(int b, int x, int y, bool release) {
-    // Checked before anything changes: a report of no console cell counts for nothing,
-    // or a press that never reached the console would stay held.
-    if (x < 1 || x > window.Right - window.Left + 1 || y < 1 || y > window.Bottom - window.Top + 1) return;
+    static const DWORD bit[3] = {FROM_LEFT_1ST_BUTTON_PRESSED, FROM_LEFT_2ND_BUTTON_PRESSED,
+                                 RIGHTMOST_BUTTON_PRESSED};
+    int button = b & 3;
+    // Checked before anything changes: a report of no console cell gives no record, or a
+    // press that never reached the console would stay held. Only a release there still
+    // lets its button go, or a drag out of the console would leave it held.
+    if (x < 1 || x > window.Right - window.Left + 1 || y < 1 || y > window.Bottom - window.Top + 1) {
+        if (release && !(b & (32 | 64))) held_ = button == 3 ? 0 : held_ & ~bit[button];
+        return;
+    }
     INPUT_RECORD r{};
     r.EventType = MOUSE_EVENT;
     MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
     m.dwMousePosition = COORD{static_cast<SHORT>(window.Left + x - 1), static_cast<SHORT>(window.Top + y - 1)};
     m.dwControlKeyState = ((b & 4) ? SHIFT_PRESSED : 0) | ((b & 8) ? kAlt : 0) | ((b & 16) ? kCtrl : 0);
-    static const DWORD bit[3] = {FROM_LEFT_1ST_BUTTON_PRESSED, FROM_LEFT_2ND_BUTTON_PRESSED,
-                                 RIGHTMOST_BUTTON_PRESSED};
-    int button = b & 3;
     if (b & 64) {
         // The wheel: its movement in the high word, positive away from the user.
         bool horizontal = button >= 2;

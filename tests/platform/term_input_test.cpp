@@ -197,6 +197,11 @@ TEST(TermInput, AButtonStaysHeldUntilItsRelease) {
         // The X10 form, on a terminal without SGR reports: its release names no button.
         {"\x1b[M !!\x1b[M#!!", {L, 0}},
         {"\x1b[M!!!\x1b[M#!!\x1b[M !!", {M, 0, L}},
+        // Released beyond the console's last column or row, after a drag out of it: the
+        // release gives no record, but its button is no longer held.
+        {"\x1b[<2;5;5M\x1b[<2;95;5m\x1b[<0;5;5M", {R, L}},
+        {"\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<2;5;26m\x1b[<0;5;5m\x1b[<0;5;5M", {L, L | R, 0, L}},
+        {"\x1b[M\"%%\x1b[M#\x7f%\x1b[M %%", {R, L}},
     };
     for (const Case& c : cases) {
         InputDecoder d = decoder();
