@@ -1,0 +1,79 @@
+// The file system's calls that the store makes where the systems differ: one file per
+// system behind this header (platform/posix/files.cpp, platform/windows/files.cpp).
+// Paths are the program's narrow (GBK) strings. Unless a comment says otherwise, a call
+// that fails answers false, -1 or null with errno set.
+#ifndef PLATFORM_FILE_API_H
+#define PLATFORM_FILE_API_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class FileKind { absent, regular, folder, other };
+
+// What stands at a name (after its links) or behind an open file.
+struct FileInfo {
+    FileKind kind = FileKind::absent;
+    unsigned mode = 0;  // the permission bits, set-id bits included
+    unsigned long owner = 0, group = 0;
+};
+
+// Why a call failed: an errno value, or, for a cause that the system names but errno
+// has no value for, the system's own words (then `error` is 0).
+struct Failure {
+    int error = 0;
+    std::string words;
+};
+
+// This process's id; whether a process of that id is running (one of another user
+// counts); whether a number could be a process id at all.
+unsigned long own_pid();
+bool process_alive(unsigned long pid);
+bool could_be_pid(unsigned long n);
+
+// What is at `path`, links followed. An absent file is no failure: true, kind absent.
+bool look_at(const std::string& path, FileInfo& info);
+
+// Whether this user may write the file at `path`.
+bool may_write(const std::string& path);
+
+// The file that `path` leads to through any symbolic links, there or not. False when a
+// link cannot be read or a look fails; `error` is its errno value, and a chain that does
+// not end gives ELOOP. Where the system leaves links to itself, `target` is `path`.
+bool follow_links(const std::string& path, std::string& target, int& error);
+
+// A new file under `name`, created exclusively and never through a name that is there
+// already (a symbolic link included), in text or binary mode; with the owner, group and
+// mode of `like` as far as the system allows when given (else as the umask has it).
+// Nothing is left at `name` when it fails.
+FILE* create_new(const std::string& name, const FileInfo* like, bool text);
+
+// Puts what has been written to `f` on the disk.
+bool sync_to_disk(FILE* f);
+
+// Empties the file `f` writes and puts it back at its start.
+bool empty_file(FILE* f);
+
+// Puts the last renames in `folder` on the disk where the system needs that; a folder
+// that cannot be synced is no failure.
+void sync_folder(const std::string& folder);
+
+// A second name `to` for the file at `from`; fails with EEXIST when `to` is taken.
+bool hard_link(const std::string& from, const std::string& to);
+
+// Renames `from` to `to`, replacing a file there.
+bool move_into_place(const std::string& from, const std::string& to, Failure& why);
+
+// Removes the file `name`, never a folder; a failure is not reported.
+void remove_name(const std::string& name);
+
+// The names in `folder` ("." and ".." among them where the system lists them); none
+// when it cannot be read.
+std::vector<std::string> names_in(const std::string& folder);
+
+}  // namespace platform
+
+#endif
