@@ -21,6 +21,12 @@ struct FileInfo {
     unsigned long owner = 0, group = 0;
 };
 
+// Opens the file at `path` (links followed) for reading, in text or binary mode, and
+// answers it only when it is a regular file; the open waits for no writer, whatever
+// stands there. Null when the open fails (errno set) or when something else stands there
+// (then `info.kind` tells what); `info` is what was found.
+FILE* open_to_read(const std::string& path, bool text, FileInfo& info);
+
 // Why a call failed: an errno value, or, for a cause that the system names but errno
 // has no value for, the system's own words (then `error` is 0).
 struct Failure {

@@ -49,6 +49,8 @@ void window_show_find(Node* node);
 void window_sucess_import(int count);
 void window_failed_import(int count);
 void window_failed_import_exist(int count);
+// The import file was not read, for `reason`.
+void window_failed_import_file(const std::string& reason);
 void window_show_num(int num);
 
 // Message boxes of the archive: a load that stopped after `count` whole cards, at a
@@ -59,7 +61,8 @@ void window_failed_read_save(int count, const std::string& reason);
 void window_failed_export_save(const std::string& why);
 void window_kept_old_save(const std::string& name);
 
-// File guards: true when the file exists and is accessible.
+// File guards: true when the file exists and is accessible. The last row says whether it
+// is a regular file, which alone the readers read.
 bool window_import_student();
 bool window_import_save();
 

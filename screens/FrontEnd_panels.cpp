@@ -5,6 +5,7 @@
 
 #include "console/win32-API.h"
 #include "platform/console_api.h"
+#include "platform/file_api.h"
 #include "screens/FrontEnd.h"
 
 namespace {
@@ -53,7 +54,10 @@ bool run_guard(const Guard& g) {
     say(g, "已找到文件，正在检查访问权限");
     go_to_x_y(34, g.first_row + 2);
     if (_access(g.path, 4) == 0) {
-        say(g, "有访问权限，即将导入……");
+        // The reader refuses anything else and says why.
+        platform::FileInfo there;
+        const bool regular = platform::look_at(g.path, there) && there.kind == platform::FileKind::regular;
+        say(g, regular ? "有访问权限，即将导入……" : "该处不是普通文件，无法导入！");
         return true;
     }
     say(g, "无访问权限，请检查权限设置！");
@@ -97,6 +101,9 @@ void window_show_find(Node* node) {
 void window_sucess_import(int count) { line("第", count, "位同学成功录入"); }
 void window_failed_import(int count) { line("第", count, "位同学格式错误！！"); }
 void window_failed_import_exist(int count) { line("第", count, "位同学学号已存在！！"); }
+void window_failed_import_file(const std::string& reason) {
+    std::cout << "import.txt未能导入（" << reason << "）" << std::endl;
+}
 void window_show_num(int num) { line("共 ", num, "条查询记录"); }
 
 // After a load that was not whole, the export keeps the archive under a name of its

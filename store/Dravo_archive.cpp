@@ -262,10 +262,13 @@ void out_all(Node* root) {
     if (root == nullptr) return;
     Form form = Form::plain;
     bool empty = true;
-    if (FILE* in = std::fopen(platform::save_path, "rb")) {
+    platform::FileInfo there;
+    if (FILE* in = platform::open_to_read(platform::save_path, false, there)) {
         form = archive_text::read_mark(in);
         empty = form == Form::plain && std::fgetc(in) == EOF;
         std::fclose(in);
+    } else if (there.kind != platform::FileKind::absent) {
+        return;  // no regular file: nothing to append to
     }
     const bool plain = plain_texts(root);
     if (empty)
@@ -314,9 +317,13 @@ bool output(Node* root) {
 void input(Node* root) {
     register_holds_archive = false;
     if (root == nullptr || !window_import_save()) return;
-    FILE* f = std::fopen(platform::save_path, "rb");
+    platform::FileInfo seen;
+    FILE* f = platform::open_to_read(platform::save_path, false, seen);
     if (f == nullptr) {
-        window_failed_read_save(0, reason_of(errno));
+        window_failed_read_save(0, seen.kind == platform::FileKind::absent ||
+                                           seen.kind == platform::FileKind::regular
+                                       ? reason_of(errno)
+                                       : reason_not_regular(seen.kind));
         return;
     }
     // The form of the texts. A marked archive is read `escaped`: a token there that

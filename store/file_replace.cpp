@@ -188,6 +188,10 @@ std::string reason_of(int error) {
     }
 }
 
+std::string reason_not_regular(platform::FileKind kind) {
+    return kind == platform::FileKind::folder ? "该处是文件夹，不是普通文件" : "该处不是普通文件";
+}
+
 bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
                          KeepOld keep, std::string& kept, std::string& why) {
     kept.clear();

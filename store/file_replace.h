@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_api.h"
+
 // Where the file replaced is kept: as `path` + ".bak", which the next replacement
 // replaces in turn, or under a name of its own, "<path>.<yyyymmdd>-<hhmmss>.bak", that
 // no replacement ever takes again.
@@ -28,5 +30,9 @@ bool empty_file(FILE* f);
 // Why a call failed with this errno value: the common causes in Chinese, any other in
 // the system's own words.
 std::string reason_of(int error);
+
+// Why what stands at a name, which is no regular file (of this kind), is neither read
+// nor replaced.
+std::string reason_not_regular(platform::FileKind kind);
 
 #endif

@@ -59,6 +59,34 @@ bool look_at(const std::string& path, FileInfo& info) {
     return true;
 }
 
+FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
+    info = FileInfo{};
+    // Non-blocking, so that a FIFO without a writer answers at once; a socket refuses
+    // the open itself.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        look_at(path, info);
+        errno = e;
+        return nullptr;
+    }
+    struct stat st;
+    int flags = 0;
+    FILE* f = nullptr;
+    if (fstat(fd, &st) == 0) {
+        take(st, info);
+        if (info.kind == FileKind::regular && (flags = fcntl(fd, F_GETFL)) != -1 &&
+            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1)
+            f = fdopen(fd, text ? "r" : "rb");
+    }
+    if (f == nullptr) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+    }
+    return f;
+}
+
 bool may_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
 
 bool follow_links(const std::string& path, std::string& target, int& error) {

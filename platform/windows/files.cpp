@@ -64,6 +64,30 @@ bool look_at(const std::string& path, FileInfo& info) {
     return true;
 }
 
+// A named pipe or a device cannot stand at a path of the program's own, but a link may
+// lead to one: the file behind the handle must be on a disk.
+FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
+    info = FileInfo{};
+    const int fd = _open(path.c_str(), _O_RDONLY | _O_NOINHERIT | (text ? _O_TEXT : _O_BINARY));
+    if (fd < 0) {
+        const int e = errno;
+        look_at(path, info);
+        errno = e;
+        return nullptr;
+    }
+    FILE* f = nullptr;
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK)
+        info.kind = FileKind::other;
+    else if (look_at(path, info) && info.kind == FileKind::regular)
+        f = _fdopen(fd, text ? "r" : "rb");
+    if (f == nullptr) {
+        const int e = errno;
+        _close(fd);
+        errno = e;
+    }
+    return f;
+}
+
 bool may_write(const std::string& path) { return _access(path.c_str(), 2) == 0; }
 
 // Links are left to the system: the file replaced is the one named.

@@ -1,5 +1,10 @@
 // The start (welcome screen and start question) and the only orderly way out (exit
 // confirmation, export question, farewell), driven through the scripted console.
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -169,6 +174,30 @@ TEST_F(StartAndExit, YesWithoutAnArchiveReportsItMissingAndPausesTwoSeconds) {
         EXPECT_EQ(root->rson, nullptr);
     }
 }
+
+#ifndef _WIN32  // FIFOs are POSIX's
+// A FIFO at the archive's name: the guard's last row and the box say that it is no
+// regular file, at once, before the pause; nothing is loaded.
+TEST_F(StartAndExit, YesWithAFifoAtTheArchivesNameSaysItIsNoRegularFile) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo("data/save.txt", 0666), 0);
+    click(kYes);
+    alarm(2);  // a read that waits for a writer ends the test program
+    EXPECT_THROW(scene_welcome(), test::ScriptEnd);
+    alarm(0);
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].caption, u8"存档无法读取");
+    const std::string said = u8"存档无法读取（该处不是普通文件），没有导入任何同学！\n";
+    EXPECT_EQ(dev.boxes[0].text.compare(0, said.size(), said), 0) << dev.boxes[0].text;
+    const test::Frame& box = dev.last_box();
+    EXPECT_EQ(rest_of_row(box, 34, 14), u8"已找到文件，正在检查访问权限");
+    EXPECT_EQ(rest_of_row(box, 34, 15), u8"该处不是普通文件，无法导入！");
+    ASSERT_EQ(dev.sleeps, std::vector<DWORD>{2000});
+    EXPECT_LT(&box, &dev.last_sleep());
+    EXPECT_TRUE(is_welcome(last()));
+    EXPECT_EQ(root->rson, nullptr);
+}
+#endif
 
 TEST_F(StartAndExit, YesWithAnArchiveLoadsItThenShowsTheWelcomeScreen) {
     ScratchDir dir;

@@ -777,16 +777,6 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
 }
 
 #ifndef _WIN32  // fork, resource limits, user ids and file modes are POSIX's
-// Runs `body` in a child process and answers its wait status; the child's findings come
-// back through its exit code.
-int in_child(const std::function<int()>& body) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = -1;
-    waitpid(pid, &status, 0);
-    return status;
-}
 
 // Faults that a child process takes on: a disk that fills up, and an archive that the
 // user may not write in a folder that they may (a new file renamed over it would replace
@@ -851,6 +841,37 @@ TEST_F(Archive, AnArchiveThatCannotBeOpenedLoadsNothingAndSaysSo) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// What is no regular file is not read: the load ends at once with its box and loads
+// nothing, and out_all appends nothing to it. A read would wait for a FIFO's writer, or
+// take /dev/zero for one token without end.
+TEST_F(Archive, OnlyARegularFileIsReadAndAnythingElseEndsAtOnceWithItsBox) {
+    for (const Obstacle& o : obstacles()) {
+        SCOPED_TRACE(o.what);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        std::filesystem::remove("fifo");
+        ASSERT_TRUE(o.make(kSave));
+        const auto t0 = std::chrono::steady_clock::now();
+        const int status = in_child(
+            [this, &o] {
+                load(root_);
+                if (!nodes_below(root_).empty()) return 3;
+                if (dev.boxes.size() != 1 || dev.boxes[0].caption != u8"存档无法读取" ||
+                    dev.boxes[0].text != unreadable_after(0, o.reason))
+                    return 4;
+                Node* more = fresh_register();
+                add_card(more, "t", 3);
+                out_all(more->rson);
+                return 0;
+            },
+            2);
+        EXPECT_LT(seconds_since(t0), 1.0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(std::filesystem::is_regular_file(kSave));
+    }
+}
+
 // Passing the guard, an archive that cannot be read says so and why, told apart from
 // damage at a card, and nothing is loaded.
 TEST_F(Archive, AnArchiveThatIsAFolderCannotBeReadAndSaysSo) {
@@ -859,7 +880,7 @@ TEST_F(Archive, AnArchiveThatIsAFolderCannotBeReadAndSaysSo) {
     EXPECT_TRUE(nodes_below(root_).empty());
     ASSERT_EQ(dev.boxes.size(), 1u);
     EXPECT_EQ(dev.boxes[0].caption, u8"存档无法读取");
-    EXPECT_EQ(dev.boxes[0].text, unreadable_after(0, kFolderInTheWay));
+    EXPECT_EQ(dev.boxes[0].text, unreadable_after(0, u8"该处是文件夹，不是普通文件"));
 }
 
 // The export's second writing, with its texts escaped, starts from the beginning of the
