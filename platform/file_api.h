@@ -19,7 +19,17 @@ struct FileInfo {
     FileKind kind = FileKind::absent;
     unsigned mode = 0;  // the permission bits, set-id bits included
     unsigned long owner = 0, group = 0;
+    // Which file it is, and which state of it: a file that another writer replaced or
+    // changed differs in one of these.
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modified_ns = 0;
 };
+
+// Whether two looks found one file in one state.
+inline bool same_file(const FileInfo& a, const FileInfo& b) {
+    return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified_ns == b.modified_ns;
+}
 
 // Opens the file at `path` (links followed) for reading, in text or binary mode, and
 // answers it only when it is a regular file; the open waits for no writer, whatever
@@ -43,6 +53,12 @@ bool could_be_pid(unsigned long n);
 // What is at `path`, links followed. An absent file is no failure: true, kind absent.
 bool look_at(const std::string& path, FileInfo& info);
 
+// What is at `name` itself, a symbolic link being `other`; absent as for look_at.
+bool look_at_name(const std::string& name, FileInfo& info);
+
+// What the open file `f` is.
+bool look_at(FILE* f, FileInfo& info);
+
 // Whether this user may write the file at `path`.
 bool may_write(const std::string& path);
 
@@ -53,8 +69,9 @@ bool follow_links(const std::string& path, std::string& target, int& error);
 
 // A new file under `name`, created exclusively and never through a name that is there
 // already (a symbolic link included), in text or binary mode; with the owner, group and
-// mode of `like` as far as the system allows when given (else as the umask has it).
-// Nothing is left at `name` when it fails.
+// mode of `like` as far as the system allows when given, else readable and writable by
+// its owner alone. It is created with no permission that it will not keep (the umask may
+// take more). Nothing is left at `name` when it fails.
 FILE* create_new(const std::string& name, const FileInfo* like, bool text);
 
 // Puts what has been written to `f` on the disk.

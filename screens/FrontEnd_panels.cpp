@@ -24,7 +24,7 @@ constexpr int kSaveGuardRow = 13;
 constexpr int kProgressRow = kSaveGuardRow + 3;  // the row under the guard's three
 
 std::string progress_text(std::size_t done, std::size_t total) {
-    return std::to_string(done) + "/" + std::to_string(total);
+    return "正在转换旧密码 " + std::to_string(done) + "/" + std::to_string(total);
 }
 
 struct Guard {
@@ -107,13 +107,16 @@ void window_failed_import_file(const std::string& reason) {
 void window_show_num(int num) { line("共 ", num, "条查询记录"); }
 
 // After a load that was not whole, the export keeps the archive under a name of its
-// own (see output).
+// own (see output), which the export's box gives.
 const char kKeptOnExport[] =
-    "现在导出存档将只写入已导入的同学，原存档会另存为save.txt.年月日-时分秒.bak";
+    "现在导出存档将只写入已导入的同学，原存档会另存为带导出日期和时间的.bak文件";
 
 void window_failed_import_save(int count) {
-    const std::string text = "存档在第" + std::to_string(count + 1) + "位同学处中断，只导入了前" +
-                             std::to_string(count) + "位同学！\n" + kKeptOnExport;
+    const std::string text =
+        "存档在第" + std::to_string(count + 1) + "位同学处中断，" +
+        (count == 0 ? std::string("没有导入任何同学！")
+                    : "只导入了前" + std::to_string(count) + "位同学！") +
+        "\n" + kKeptOnExport;
     MessageBoxA(nullptr, text.c_str(), "存档损坏", MB_OK);
 }
 
@@ -126,9 +129,14 @@ void window_failed_read_save(int count, const std::string& reason) {
     MessageBoxA(nullptr, text.c_str(), "存档无法读取", MB_OK);
 }
 
-void window_kept_old_save(const std::string& name) {
-    const std::string text =
-        "本次没有完整导入原存档，原存档已另存为" + name + "\n以后的导出不会覆盖它";
+void window_kept_old_save(const std::string& name, KeptBecause because) {
+    static const char* const kWhy[] = {
+        "本次没有导入原存档，原存档已另存为",
+        "本次没有完整导入原存档，原存档已另存为",
+        "存档在本次导入后被改动过，改动后的存档已另存为",
+        "存档在上次导出后被改动过，改动后的存档已另存为",
+    };
+    const std::string text = kWhy[int(because)] + name + "\n以后的导出不会覆盖它";
     MessageBoxA(nullptr, text.c_str(), "存档已导出", MB_OK);
 }
 

@@ -1,6 +1,7 @@
 #include "store/file_replace.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -40,10 +41,10 @@ bool move_into_place(const std::string& from, const std::string& to, std::string
 
 enum class Made { ok, not_created, not_written };
 
-// Creates `name`, fills it with `write` and syncs it; removes it again on failure, and
-// then `error` is the errno value of the step that failed.
+// Creates `name`, fills it with `write` and syncs it; `made` is then what it is. Removes
+// it again on failure, and then `error` is the errno value of the step that failed.
 Made write_new(const std::string& name, const FileInfo* like, bool text,
-               const std::function<bool(FILE*)>& write, int& error) {
+               const std::function<bool(FILE*)>& write, int& error, FileInfo* made = nullptr) {
     FILE* f = platform::create_new(name, like, text);
     if (f == nullptr) {
         error = errno;
@@ -52,7 +53,8 @@ Made write_new(const std::string& name, const FileInfo* like, bool text,
     errno = 0;
     bool ok = write(f);
     int e = errno;
-    if (ok && (std::fflush(f) != 0 || !platform::sync_to_disk(f))) {
+    if (ok && (std::fflush(f) != 0 || !platform::sync_to_disk(f) ||
+               (made != nullptr && !platform::look_at(f, *made)))) {
         ok = false;
         e = errno;
     }
@@ -66,14 +68,26 @@ Made write_new(const std::string& name, const FileInfo* like, bool text,
     return Made::not_written;
 }
 
-bool copy_into(FILE* to, const std::string& from) {
-    FILE* in = std::fopen(from.c_str(), "rb");
+// The bytes of the file `old` as it was seen, from `from`: never more, and only from a
+// regular file (`refused` when something else stands there now).
+bool copy_into(FILE* to, const std::string& from, const FileInfo& old, bool& refused) {
+    FileInfo seen;
+    FILE* in = platform::open_to_read(from, false, seen);
+    refused = in == nullptr && (seen.kind == platform::FileKind::folder ||
+                                seen.kind == platform::FileKind::other);
     if (in == nullptr) return false;
     char buf[1 << 16];
     bool ok = true;
+    uint64_t left = old.size;
     size_t n;
-    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, to) == n;
+    while (ok && left > 0 &&
+           (n = std::fread(buf, 1, left < sizeof buf ? size_t(left) : sizeof buf, in)) > 0) {
+        ok = std::fwrite(buf, 1, n, to) == n;
+        left -= n;
+    }
     ok = ok && !std::ferror(in);
+    if (ok && left > 0) errno = EIO;  // cut short since it was seen
+    ok = ok && left == 0;
     const int e = errno;
     std::fclose(in);
     errno = e;
@@ -81,23 +95,48 @@ bool copy_into(FILE* to, const std::string& from) {
 }
 
 // A second name for the file at `path`, which goes on being there: a hard link where
-// the file system has them, else a copy. Created exclusively, so `name` must be free.
-Made second_name(const std::string& path, const FileInfo& old, const std::string& name,
-                 int& error) {
-    if (platform::hard_link(path, name)) return Made::ok;
-    if (errno == EEXIST) {
-        error = EEXIST;
-        return Made::not_created;
+// the file system has them, else a copy. Created exclusively, so `name` must be free:
+// `made` is not_created only when it is taken. `reason` is why it failed.
+bool second_name(const std::string& path, const FileInfo& old, const std::string& name,
+                 Made& made, std::string& reason) {
+    made = Made::ok;
+    if (platform::hard_link(path, name)) return true;
+    int error = errno;
+    if (error == EEXIST) {
+        made = Made::not_created;
+    } else {
+        bool refused = false;
+        made = write_new(name, &old, false,
+                         [&](FILE* f) { return copy_into(f, path, old, refused); }, error);
+        if (made == Made::ok) return true;
+        if (made == Made::not_created && error != EEXIST) made = Made::not_written;  // not worth another name
+        if (refused) {
+            reason = reason_not_regular(platform::FileKind::other);
+            return false;
+        }
     }
-    return write_new(name, &old, false, [&path](FILE* f) { return copy_into(f, path); }, error);
+    reason = reason_of(error);
+    return false;
 }
 
-// The file at `path` kept as `bak`, through a scratch name, as the rename replaces.
+// The file at `path` kept as `bak`, through a scratch name, as the rename replaces. A
+// scratch name that an earlier attempt of this process could not remove (another user's
+// file in a sticky folder) is that second name already when it is the same file.
 bool keep_as_bak(const std::string& path, const FileInfo& old, const std::string& scratch,
                  const std::string& bak, std::string& reason) {
-    int error = 0;
-    if (second_name(path, old, scratch, error) != Made::ok) {
-        reason = reason_of(error);
+    FileInfo there, left;
+    if (!platform::look_at_name(bak, there)) {
+        reason = reason_of(errno);
+        return false;
+    }
+    if (there.kind == platform::FileKind::other) {  // a link, a FIFO, a device: left alone
+        reason = reason_not_regular(there.kind);
+        return false;
+    }
+    Made made;
+    if (!second_name(path, old, scratch, made, reason) &&
+        !(made == Made::not_created && platform::look_at_name(scratch, left) &&
+          same_file(left, old))) {
         return false;
     }
     const bool kept = move_into_place(scratch, bak, reason);
@@ -117,25 +156,17 @@ std::string now_stamp() {
 }
 
 // The file at `path` kept as "<stem>.<date>-<time>.bak", or "-2", "-3"... before ".bak"
-// where an export of the same second has that name already; nothing is replaced.
+// where an export of the same second has that name already; nothing is replaced. `kept`
+// is the name taken, or on failure the last one tried.
 bool keep_under_own_name(const std::string& path, const FileInfo& old,
                          const std::string& stem, std::string& kept, std::string& reason) {
     const std::string stamped = stem + "." + now_stamp();
-    int error = EEXIST;
-    for (int n = 1; n <= 100 && error == EEXIST; ++n) {
-        const std::string name = stamped + (n > 1 ? "-" + std::to_string(n) : "") + ".bak";
-        switch (second_name(path, old, name, error)) {
-            case Made::ok:
-                kept = name;
-                return true;
-            case Made::not_created:
-                break;
-            case Made::not_written:
-                error = error == EEXIST ? EIO : error;
-                break;
-        }
+    for (int n = 1; n <= 100; ++n) {
+        kept = stamped + (n > 1 ? "-" + std::to_string(n) : "") + ".bak";
+        Made made;
+        if (second_name(path, old, kept, made, reason)) return true;
+        if (made != Made::not_created) return false;
     }
-    reason = reason_of(error);
     return false;
 }
 
@@ -194,27 +225,54 @@ std::string reason_not_regular(platform::FileKind kind) {
 
 bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
                          KeepOld keep, std::string& kept, std::string& why) {
-    kept.clear();
+    Replacement r;
+    r.keep = keep;
+    const bool done = replace_file_safely(path, write, r);
+    kept = r.kept;
+    why = r.why;
+    return done;
+}
+
+bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
+                         Replacement& r) {
+    r.kept.clear();
+    r.changed = false;
     const std::string named = path;
     std::string target, reason;
     int error = 0;
-    if (!platform::follow_links(named, target, error)) return fail(why, "无法查看原文件", reason_of(error));
-    const Place here = place_of(named), there = place_of(target);
+    const Place here = place_of(named);
+    if (!platform::follow_links(named, target, error))
+        return fail(r.why, "无法查看原文件" + here.base, reason_of(error));
+    const Place there = place_of(target);
+    // The file as the user knows it: by its name here, or by its path where a link leads.
+    const std::string shown = there.folder == here.folder ? there.base : target;
     remove_left_behind(there);
     if (here.folder != there.folder || here.base != there.base) remove_left_behind(here);
 
     FileInfo old;
-    if (!platform::look_at(target, old)) return fail(why, "无法查看原文件", reason_of(errno));
+    if (!platform::look_at(target, old)) return fail(r.why, "无法查看原文件" + shown, reason_of(errno));
     const bool replacing = old.kind != platform::FileKind::absent;
-    if (replacing && !platform::may_write(target)) return fail(why, "无权写入原文件", reason_of(errno));
+    if (replacing && old.kind != platform::FileKind::regular)
+        return fail(r.why, "无法替换原文件" + shown, reason_not_regular(old.kind));
+    if (replacing && !platform::may_write(target)) {
+        const int e = errno;
+        const bool refused = e == EACCES || e == EPERM || e == EROFS;
+        return fail(r.why, (refused ? "无权写入原文件" : "无法查看原文件") + shown, reason_of(e));
+    }
+    KeepOld keep = r.keep;
+    if (replacing && r.known != nullptr && !same_file(old, *r.known)) {
+        keep = KeepOld::under_own_name;
+        r.changed = true;
+    }
 
     const std::string pid = std::to_string(platform::own_pid());
     const std::string fresh = target + "." + pid + kNew;
-    switch (write_new(fresh, replacing ? &old : nullptr, true, write, error)) {
+    const std::string fresh_shown = place_of(fresh).base;
+    switch (write_new(fresh, replacing ? &old : nullptr, true, write, error, &r.written)) {
         case Made::not_created:
-            return fail(why, "无法创建新文件", reason_of(error));
+            return fail(r.why, "无法创建新文件" + fresh_shown, reason_of(error));
         case Made::not_written:
-            return fail(why, "无法写入新文件", reason_of(error));
+            return fail(r.why, "无法写入新文件" + fresh_shown, reason_of(error));
         case Made::ok:
             break;
     }
@@ -222,22 +280,22 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
         const std::string bak = named + ".bak";
         const bool saved = keep == KeepOld::as_bak
                                ? keep_as_bak(target, old, bak + "." + pid + kNew, bak, reason)
-                               : keep_under_own_name(target, old, named, kept, reason);
+                               : keep_under_own_name(target, old, named, r.kept, reason);
         if (!saved) {
             remove_name(fresh);
-            return fail(why,
-                        "无法保留原文件为" +
-                            (keep == KeepOld::as_bak ? here.base + ".bak"
-                                                     : here.base + ".年月日-时分秒.bak"),
-                        reason);
+            const std::string tried = keep == KeepOld::as_bak ? bak : r.kept;
+            r.kept.clear();
+            r.changed = false;
+            return fail(r.why, "无法保留原文件为" + place_of(tried).base, reason);
         }
-        if (keep == KeepOld::as_bak) kept = bak;
+        if (keep == KeepOld::as_bak) r.kept = bak;
     }
     if (!move_into_place(fresh, target, reason)) {
         remove_name(fresh);
-        if (keep == KeepOld::under_own_name && !kept.empty()) remove_name(kept);
-        kept.clear();
-        return fail(why, "无法替换原文件", reason);
+        if (keep == KeepOld::under_own_name && !r.kept.empty()) remove_name(r.kept);
+        r.kept.clear();
+        r.changed = false;
+        return fail(r.why, "无法替换原文件" + shown, reason);
     }
     platform::sync_folder(there.folder);
     if (here.folder != there.folder) platform::sync_folder(here.folder);

@@ -24,6 +24,20 @@ enum class KeepOld { as_bak, under_own_name };
 bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
                          KeepOld keep, std::string& kept, std::string& why);
 
+// The same, told more and telling more. Only a regular file is replaced: anything else
+// at `path` (after its links) fails the replacement before any file is made. Where
+// `known` is given and the file at `path` is not that file in that state, it is kept
+// under a name of its own whatever `keep` says, and `changed` tells.
+struct Replacement {
+    KeepOld keep = KeepOld::as_bak;
+    const platform::FileInfo* known = nullptr;
+    std::string kept, why;
+    bool changed = false;
+    platform::FileInfo written;  // the new file, once it is in place
+};
+bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
+                         Replacement& r);
+
 // Empties a file that `write` is writing, so that it starts again from the beginning.
 bool empty_file(FILE* f);
 

@@ -27,6 +27,10 @@ void take(const struct stat& st, FileInfo& info) {
     info.mode = unsigned(st.st_mode & 07777);
     info.owner = st.st_uid;
     info.group = st.st_gid;
+    info.device = uint64_t(st.st_dev);
+    info.inode = uint64_t(st.st_ino);
+    info.size = uint64_t(st.st_size);
+    info.modified_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 // The owner first, since a change of owner may clear the set-id bits of the mode. Where
@@ -87,6 +91,22 @@ FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
     return f;
 }
 
+bool look_at_name(const std::string& name, FileInfo& info) {
+    info = FileInfo{};
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0) return errno == ENOENT;
+    take(st, info);
+    return true;
+}
+
+bool look_at(FILE* f, FileInfo& info) {
+    info = FileInfo{};
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0) return false;
+    take(st, info);
+    return true;
+}
+
 bool may_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
 
 bool follow_links(const std::string& path, std::string& target, int& error) {
@@ -112,7 +132,9 @@ bool follow_links(const std::string& path, std::string& target, int& error) {
 }
 
 FILE* create_new(const std::string& name, const FileInfo* like, bool text) {
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // The set-id bits come with the owner, after it.
+    const mode_t mode = like != nullptr ? mode_t(like->mode & 0777) : 0600;
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return nullptr;
     FILE* f = take_owner_and_mode(fd, like) ? fdopen(fd, text ? "w" : "wb") : nullptr;
     if (f == nullptr) {

@@ -53,6 +53,22 @@ bool process_alive(unsigned long pid) {
 // Process ids are multiples of four.
 bool could_be_pid(unsigned long n) { return n != 0 && n % 4 == 0; }
 
+namespace {
+
+// The volume, the file's index on it, its size and its last write (100 ns steps).
+void take_identity(HANDLE h, FileInfo& info) {
+    BY_HANDLE_FILE_INFORMATION about;
+    if (!GetFileInformationByHandle(h, &about)) return;
+    info.device = about.dwVolumeSerialNumber;
+    info.inode = (uint64_t(about.nFileIndexHigh) << 32) | about.nFileIndexLow;
+    info.size = (uint64_t(about.nFileSizeHigh) << 32) | about.nFileSizeLow;
+    info.modified_ns =
+        int64_t((uint64_t(about.ftLastWriteTime.dwHighDateTime) << 32) |
+                about.ftLastWriteTime.dwLowDateTime) * 100;
+}
+
+}  // namespace
+
 bool look_at(const std::string& path, FileInfo& info) {
     info = FileInfo{};
     struct _stat64 st;
@@ -61,6 +77,28 @@ bool look_at(const std::string& path, FileInfo& info) {
                 : (st.st_mode & _S_IFMT) == _S_IFDIR ? FileKind::folder
                                                      : FileKind::other;
     info.mode = unsigned(st.st_mode & 07777);
+    info.size = uint64_t(st.st_size);
+    HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        take_identity(h, info);
+        CloseHandle(h);
+    }
+    return true;
+}
+
+// Links are left to the system, as everywhere on Windows.
+bool look_at_name(const std::string& name, FileInfo& info) { return look_at(name, info); }
+
+bool look_at(FILE* f, FileInfo& info) {
+    info = FileInfo{};
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0) return false;
+    info.kind = (st.st_mode & _S_IFMT) == _S_IFREG ? FileKind::regular : FileKind::other;
+    info.mode = unsigned(st.st_mode & 07777);
+    info.size = uint64_t(st.st_size);
+    take_identity(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))), info);
     return true;
 }
 
@@ -76,10 +114,13 @@ FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
         return nullptr;
     }
     FILE* f = nullptr;
-    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK)
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (GetFileType(h) != FILE_TYPE_DISK) {
         info.kind = FileKind::other;
-    else if (look_at(path, info) && info.kind == FileKind::regular)
+    } else if (look_at(path, info) && info.kind == FileKind::regular) {
+        take_identity(h, info);
         f = _fdopen(fd, text ? "r" : "rb");
+    }
     if (f == nullptr) {
         const int e = errno;
         _close(fd);

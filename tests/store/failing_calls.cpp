@@ -20,7 +20,7 @@ struct State {
     bool armed = false;
     std::vector<Fault> faults;
     std::vector<Seen> seen;
-    int count[8] = {};
+    int count[9] = {};
 };
 
 State& state() {
@@ -37,6 +37,7 @@ int enter(Call call, const char* path, int fd = -1) {
     if (fd >= 0 && fstat(fd, &st) == 0) {
         seen.folder = S_ISDIR(st.st_mode);
         seen.ino = st.st_ino;
+        seen.mode = st.st_mode & 07777;
     }
     const int n = ++s.count[int(call)];
     int error = 0;
@@ -83,6 +84,7 @@ int __real_kill(pid_t, int);
 int __real_fseek(FILE*, long, int);
 int __real_fchown(int, uid_t, gid_t);
 int __real_rename(const char*, const char*);
+void __real_rewind(FILE*);
 
 int __wrap_stat(const char* p, struct stat* st) {
     if (const int e = enter(Call::stat, p)) FAIL_WITH(e);
@@ -115,6 +117,13 @@ int __wrap_fchown(int fd, uid_t u, gid_t g) {
 int __wrap_rename(const char* from, const char* to) {
     if (const int e = enter(Call::rename, from)) FAIL_WITH(e);
     return __real_rename(from, to);
+}
+void __wrap_rewind(FILE* f) {
+    if (const int e = enter(Call::rewind, nullptr)) {
+        errno = e;
+        return;
+    }
+    __real_rewind(f);
 }
 }
 #endif
