@@ -62,6 +62,9 @@ enum class KeptBecause { not_loaded, loaded_in_part, changed_since_load, changed
 // for the reason given; a save that kept the archive it replaced as `name`.
 void window_failed_import_save(int count);
 void window_failed_read_save(int count, const std::string& reason);
+// The archive's name holds no regular file, for `reason`: nothing is read, and no
+// export replaces it.
+void window_refused_read_save(const std::string& reason);
 void window_failed_export_save(const std::string& why);
 void window_kept_old_save(const std::string& name, KeptBecause because);
 

@@ -129,6 +129,12 @@ void window_failed_read_save(int count, const std::string& reason) {
     MessageBoxA(nullptr, text.c_str(), "存档无法读取", MB_OK);
 }
 
+void window_refused_read_save(const std::string& reason) {
+    const std::string text = "存档无法读取（" + reason +
+                             "），没有导入任何同学！\n导出存档前请先移走data文件夹下的save.txt";
+    MessageBoxA(nullptr, text.c_str(), "存档无法读取", MB_OK);
+}
+
 void window_kept_old_save(const std::string& name, KeptBecause because) {
     static const char* const kWhy[] = {
         "本次没有导入原存档，原存档已另存为",

@@ -335,10 +335,10 @@ void input(Node* root) {
     platform::FileInfo seen;
     FILE* f = platform::open_to_read(platform::save_path, false, seen);
     if (f == nullptr) {
-        window_failed_read_save(0, seen.kind == platform::FileKind::absent ||
-                                           seen.kind == platform::FileKind::regular
-                                       ? reason_of(errno)
-                                       : reason_not_regular(seen.kind));
+        if (seen.kind == platform::FileKind::folder || seen.kind == platform::FileKind::other)
+            window_refused_read_save(reason_not_regular(seen.kind));
+        else
+            window_failed_read_save(0, reason_of(errno));
         return;
     }
     // The form of the texts. A marked archive is read `escaped`: a token there that

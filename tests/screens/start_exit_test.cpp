@@ -188,8 +188,8 @@ TEST_F(StartAndExit, YesWithAFifoAtTheArchivesNameSaysItIsNoRegularFile) {
     alarm(0);
     ASSERT_EQ(dev.boxes.size(), 1u);
     EXPECT_EQ(dev.boxes[0].caption, u8"存档无法读取");
-    const std::string said = u8"存档无法读取（该处不是普通文件），没有导入任何同学！\n";
-    EXPECT_EQ(dev.boxes[0].text.compare(0, said.size(), said), 0) << dev.boxes[0].text;
+    EXPECT_EQ(dev.boxes[0].text, u8"存档无法读取（该处不是普通文件），没有导入任何同学！\n"
+                                 u8"导出存档前请先移走data文件夹下的save.txt");
     const test::Frame& box = dev.last_box();
     EXPECT_EQ(rest_of_row(box, 34, 14), u8"已找到文件，正在检查访问权限");
     EXPECT_EQ(rest_of_row(box, 34, 15), u8"该处不是普通文件，无法导入！");

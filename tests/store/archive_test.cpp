@@ -71,6 +71,11 @@ std::string unreadable_after(int count, const std::string& reason) {
            "\n" + kKeptOnExport;
 }
 
+// The load's box, for something at the archive's name that is no regular file.
+std::string refused_because(const std::string& reason) {
+    return u8"存档无法读取（" + reason + u8"），没有导入任何同学！\n" +
+           u8"导出存档前请先移走data文件夹下的save.txt";
+}
 
 std::vector<std::string> data_folder() { return test::names_in("data"); }
 
@@ -933,7 +938,7 @@ TEST_F(Archive, OnlyARegularFileIsReadAndAnythingElseEndsAtOnceWithItsBox) {
                 load(root_);
                 if (!nodes_below(root_).empty()) return 3;
                 if (dev.boxes.size() != 1 || dev.boxes[0].caption != u8"存档无法读取" ||
-                    dev.boxes[0].text != unreadable_after(0, o.reason))
+                    dev.boxes[0].text != refused_because(o.reason))
                     return 4;
                 Node* more = fresh_register();
                 add_card(more, "t", 3);
@@ -956,7 +961,7 @@ TEST_F(Archive, AnArchiveThatIsAFolderCannotBeReadAndSaysSo) {
     EXPECT_TRUE(nodes_below(root_).empty());
     ASSERT_EQ(dev.boxes.size(), 1u);
     EXPECT_EQ(dev.boxes[0].caption, u8"存档无法读取");
-    EXPECT_EQ(dev.boxes[0].text, unreadable_after(0, u8"该处是文件夹，不是普通文件"));
+    EXPECT_EQ(dev.boxes[0].text, refused_because(u8"该处是文件夹，不是普通文件"));
 }
 
 // A seek at load that fails leaves the file at no known place: the load is a read
