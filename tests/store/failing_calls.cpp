@@ -20,7 +20,7 @@ struct State {
     bool armed = false;
     std::vector<Fault> faults;
     std::vector<Seen> seen;
-    int count[9] = {};
+    int count[10] = {};
 };
 
 State& state() {
@@ -85,6 +85,7 @@ int __real_fseek(FILE*, long, int);
 int __real_fchown(int, uid_t, gid_t);
 int __real_rename(const char*, const char*);
 void __real_rewind(FILE*);
+int __real_access(const char*, int);
 
 int __wrap_stat(const char* p, struct stat* st) {
     if (const int e = enter(Call::stat, p)) FAIL_WITH(e);
@@ -117,6 +118,10 @@ int __wrap_fchown(int fd, uid_t u, gid_t g) {
 int __wrap_rename(const char* from, const char* to) {
     if (const int e = enter(Call::rename, from)) FAIL_WITH(e);
     return __real_rename(from, to);
+}
+int __wrap_access(const char* p, int mode) {
+    if (const int e = enter(Call::access, p)) FAIL_WITH(e);
+    return __real_access(p, mode);
 }
 void __wrap_rewind(FILE* f) {
     if (const int e = enter(Call::rewind, nullptr)) {

@@ -18,7 +18,7 @@
 
 namespace failing_calls {
 
-enum class Call { stat, lstat, fsync, link, kill, fseek, fchown, rename, rewind };
+enum class Call { stat, lstat, fsync, link, kill, fseek, fchown, rename, rewind, access };
 
 struct Seen {
     Call call;

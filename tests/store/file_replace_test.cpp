@@ -264,6 +264,7 @@ TEST(FileReplace, EveryFailedStepFailsTheReplacementAndLeavesTheFileAsItWas) {
         {"the look at the archive", Call::stat, EIO, 1, u8"无法查看原文件save.txt（" + eio + u8"）"},
         {"the look for a link", Call::lstat, ELOOP, 1,
          u8"无法查看原文件save.txt（" + std::string(std::strerror(ELOOP)) + u8"）"},
+        {"the access check", Call::access, EIO, 1, u8"无法查看原文件save.txt（" + eio + u8"）"},
         {"the owner of the new file", Call::fchown, EIO, 1, u8"无法创建新文件" + fresh + u8"（" + eio + u8"）"},
         {"the seek of the rewrite", Call::fseek, EIO, 1, u8"无法写入新文件" + fresh + u8"（" + eio + u8"）"},
         {"the sync of the new file", Call::fsync, EIO, 1, u8"无法写入新文件" + fresh + u8"（" + eio + u8"）"},
