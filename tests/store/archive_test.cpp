@@ -71,12 +71,6 @@ std::string unreadable_after(int count, const std::string& reason) {
            "\n" + kKeptOnExport;
 }
 
-// The load's box, for something at the archive's name that is no regular file.
-std::string refused_because(const std::string& reason) {
-    return u8"存档无法读取（" + reason + u8"），没有导入任何同学！\n" +
-           u8"导出存档前请先移走data文件夹下的save.txt";
-}
-
 std::vector<std::string> data_folder() { return test::names_in("data"); }
 
 // The archive record of one card, in the plain token format, as a reference.
@@ -858,6 +852,12 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
 }
 
 #ifndef _WIN32  // fork, resource limits, user ids and file modes are POSIX's
+// The load's box, for something at the archive's name that is no regular file.
+std::string refused_because(const std::string& reason) {
+    return u8"存档无法读取（" + reason + u8"），没有导入任何同学！\n" +
+           u8"导出存档前请先移走data文件夹下的save.txt";
+}
+
 
 // Faults that a child process takes on: a disk that fills up, and an archive that the
 // user may not write in a folder that they may (a new file renamed over it would replace
