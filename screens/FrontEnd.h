@@ -49,22 +49,33 @@ void window_show_find(Node* node);
 void window_sucess_import(int count);
 void window_failed_import(int count);
 void window_failed_import_exist(int count);
+// The import file was not read, for `reason`.
+void window_failed_import_file(const std::string& reason);
 void window_show_num(int num);
+
+// Why a save kept the archive it replaced under a name of its own: it was not loaded
+// this run, not loaded whole, or it changed on disk since it was loaded or last saved.
+enum class KeptBecause { not_loaded, loaded_in_part, changed_since_load, changed_since_export };
 
 // Message boxes of the archive: a load that stopped after `count` whole cards, at a
 // spoiled card or at an archive that could not be read for `reason`; a save that failed
 // for the reason given; a save that kept the archive it replaced as `name`.
 void window_failed_import_save(int count);
 void window_failed_read_save(int count, const std::string& reason);
+// The archive's name holds no regular file, for `reason`: nothing is read, and no
+// export replaces it.
+void window_refused_read_save(const std::string& reason);
 void window_failed_export_save(const std::string& why);
-void window_kept_old_save(const std::string& name);
+void window_kept_old_save(const std::string& name, KeptBecause because);
 
-// File guards: true when the file exists and is accessible.
+// File guards: true when the file exists and is accessible. The last row says whether it
+// is a regular file, which alone the readers read.
 bool window_import_student();
 bool window_import_save();
 
 // The archive guard's progress row, under its rows, while a load hashes the archive's
-// plain-text passwords: "done/total", on the screen at once; then the row gone again.
+// plain-text passwords: what it counts and "done/total", on the screen at once; then the
+// row gone again.
 void window_hash_progress(std::size_t done, std::size_t total);
 void window_hash_progress_end(std::size_t total);
 

@@ -5,6 +5,7 @@
 
 #include "console/win32-API.h"
 #include "platform/console_api.h"
+#include "platform/file_api.h"
 #include "screens/FrontEnd.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr int kSaveGuardRow = 13;
 constexpr int kProgressRow = kSaveGuardRow + 3;  // the row under the guard's three
 
 std::string progress_text(std::size_t done, std::size_t total) {
-    return std::to_string(done) + "/" + std::to_string(total);
+    return "正在转换旧密码 " + std::to_string(done) + "/" + std::to_string(total);
 }
 
 struct Guard {
@@ -53,7 +54,10 @@ bool run_guard(const Guard& g) {
     say(g, "已找到文件，正在检查访问权限");
     go_to_x_y(34, g.first_row + 2);
     if (_access(g.path, 4) == 0) {
-        say(g, "有访问权限，即将导入……");
+        // The reader refuses anything else and says why.
+        platform::FileInfo there;
+        const bool regular = platform::look_at(g.path, there) && there.kind == platform::FileKind::regular;
+        say(g, regular ? "有访问权限，即将导入……" : "该处不是普通文件，无法导入！");
         return true;
     }
     say(g, "无访问权限，请检查权限设置！");
@@ -97,16 +101,22 @@ void window_show_find(Node* node) {
 void window_sucess_import(int count) { line("第", count, "位同学成功录入"); }
 void window_failed_import(int count) { line("第", count, "位同学格式错误！！"); }
 void window_failed_import_exist(int count) { line("第", count, "位同学学号已存在！！"); }
+void window_failed_import_file(const std::string& reason) {
+    std::cout << "import.txt未能导入（" << reason << "）" << std::endl;
+}
 void window_show_num(int num) { line("共 ", num, "条查询记录"); }
 
 // After a load that was not whole, the export keeps the archive under a name of its
-// own (see output).
+// own (see output), which the export's box gives.
 const char kKeptOnExport[] =
-    "现在导出存档将只写入已导入的同学，原存档会另存为save.txt.年月日-时分秒.bak";
+    "现在导出存档将只写入已导入的同学，原存档会另存为带导出日期和时间的.bak文件";
 
 void window_failed_import_save(int count) {
-    const std::string text = "存档在第" + std::to_string(count + 1) + "位同学处中断，只导入了前" +
-                             std::to_string(count) + "位同学！\n" + kKeptOnExport;
+    const std::string text =
+        "存档在第" + std::to_string(count + 1) + "位同学处中断，" +
+        (count == 0 ? std::string("没有导入任何同学！")
+                    : "只导入了前" + std::to_string(count) + "位同学！") +
+        "\n" + kKeptOnExport;
     MessageBoxA(nullptr, text.c_str(), "存档损坏", MB_OK);
 }
 
@@ -119,9 +129,20 @@ void window_failed_read_save(int count, const std::string& reason) {
     MessageBoxA(nullptr, text.c_str(), "存档无法读取", MB_OK);
 }
 
-void window_kept_old_save(const std::string& name) {
-    const std::string text =
-        "本次没有完整导入原存档，原存档已另存为" + name + "\n以后的导出不会覆盖它";
+void window_refused_read_save(const std::string& reason) {
+    const std::string text = "存档无法读取（" + reason +
+                             "），没有导入任何同学！\n导出存档前请先移走data文件夹下的save.txt";
+    MessageBoxA(nullptr, text.c_str(), "存档无法读取", MB_OK);
+}
+
+void window_kept_old_save(const std::string& name, KeptBecause because) {
+    static const char* const kWhy[] = {
+        "本次没有导入原存档，原存档已另存为",
+        "本次没有完整导入原存档，原存档已另存为",
+        "存档在本次导入后被改动过，改动后的存档已另存为",
+        "存档在上次导出后被改动过，改动后的存档已另存为",
+    };
+    const std::string text = kWhy[int(because)] + name + "\n以后的导出不会覆盖它";
     MessageBoxA(nullptr, text.c_str(), "存档已导出", MB_OK);
 }
 

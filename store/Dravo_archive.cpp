@@ -22,9 +22,13 @@ namespace {
 
 using archive_text::Form;
 
-// Whether the archive on disk is one that the register holds whole: loaded whole at the
-// start of the run, or written by it since.
-bool register_holds_archive = false;
+// What the register knows of the archive on disk: nothing (no load this run), that the
+// load did not take it whole, or which file in which state it holds whole (`archive`):
+// the one loaded, or the one written last.
+enum class Knows { nothing, part, whole };
+Knows knows = Knows::nothing;
+platform::FileInfo archive;
+bool written_last = false;  // `archive` is the one this run wrote
 
 // Preorder, with a stack of our own: the depth of the tree is not the call stack's.
 template <class Visit>
@@ -262,10 +266,14 @@ void out_all(Node* root) {
     if (root == nullptr) return;
     Form form = Form::plain;
     bool empty = true;
-    if (FILE* in = std::fopen(platform::save_path, "rb")) {
-        form = archive_text::read_mark(in);
+    platform::FileInfo there;
+    if (FILE* in = platform::open_to_read(platform::save_path, false, there)) {
+        const bool read = archive_text::read_mark(in, form);
         empty = form == Form::plain && std::fgetc(in) == EOF;
         std::fclose(in);
+        if (!read) return;
+    } else if (there.kind != platform::FileKind::absent) {
+        return;  // no regular file: nothing to append to
     }
     const bool plain = plain_texts(root);
     if (empty)
@@ -283,9 +291,11 @@ void out_all(Node* root) {
 
 bool output(Node* root) {
     if (root == nullptr) return true;
-    // An archive this register does not hold whole is kept where no export replaces it.
-    const KeepOld keep = register_holds_archive ? KeepOld::as_bak : KeepOld::under_own_name;
-    std::string kept, why;
+    // An archive this register does not hold whole, or one that changed on disk since,
+    // is kept where no export replaces it.
+    Replacement r;
+    r.keep = knows == Knows::whole ? KeepOld::as_bak : KeepOld::under_own_name;
+    r.known = knows == Knows::whole ? &archive : nullptr;
     const bool saved = replace_file_safely(
         platform::save_path,
         [root](FILE* f) {
@@ -299,24 +309,36 @@ bool output(Node* root) {
             put_subtree(o, root->rson, Form::escaped);
             return o.finish();
         },
-        keep, kept, why);
+        r);
     if (!saved) {
-        window_failed_export_save(why);
+        window_failed_export_save(r.why);
         return false;
     }
-    if (keep == KeepOld::under_own_name && !kept.empty()) window_kept_old_save(kept);
-    register_holds_archive = true;
+    if (r.changed)
+        window_kept_old_save(r.kept, written_last ? KeptBecause::changed_since_export
+                                                  : KeptBecause::changed_since_load);
+    else if (r.keep == KeepOld::under_own_name && !r.kept.empty())
+        window_kept_old_save(r.kept, knows == Knows::nothing ? KeptBecause::not_loaded
+                                                             : KeptBecause::loaded_in_part);
+    knows = Knows::whole;
+    archive = r.written;
+    written_last = true;
     return true;
 }
 
 // The cards before a spoiled one are loaded, and the user is told where the archive
 // stopped, or why it could not be read, so that no export drops the rest unawares.
 void input(Node* root) {
-    register_holds_archive = false;
+    knows = Knows::nothing;
     if (root == nullptr || !window_import_save()) return;
-    FILE* f = std::fopen(platform::save_path, "rb");
+    knows = Knows::part;
+    platform::FileInfo seen;
+    FILE* f = platform::open_to_read(platform::save_path, false, seen);
     if (f == nullptr) {
-        window_failed_read_save(0, reason_of(errno));
+        if (seen.kind == platform::FileKind::folder || seen.kind == platform::FileKind::other)
+            window_refused_read_save(reason_not_regular(seen.kind));
+        else
+            window_failed_read_save(0, reason_of(errno));
         return;
     }
     // The form of the texts. A marked archive is read `escaped`: a token there that
@@ -326,25 +348,40 @@ void input(Node* root) {
     // that way is it read again as `unmarked_escapes`, what earlier runs wrote: escaped
     // texts without the mark, among plain ones that may begin with '%'; so there a token
     // that is no escape is taken as it stands. No archive that reads plain is decoded.
+    // A seek that fails leaves the file at no known place: what follows is not read.
     errno = 0;
-    const Form form = archive_text::read_mark(f);
-    Loaded got = read_cards(f, form);
-    if (!got.whole && !std::ferror(f) && form == Form::plain && std::fseek(f, 0, SEEK_SET) == 0) {
-        Loaded earlier = read_cards(f, Form::unmarked_escapes);
-        if (earlier.whole) std::swap(got, earlier);
-        free_cards(earlier.cards);
+    Form form;
+    if (!archive_text::read_mark(f, form)) {
+        window_failed_read_save(0, reason_of(errno));
+        std::fclose(f);
+        return;
     }
-    const bool unreadable = std::ferror(f) != 0;
+    Loaded got = read_cards(f, form);
+    bool unreadable = std::ferror(f) != 0;
+    if (!got.whole && !unreadable && form == Form::plain) {
+        if (std::fseek(f, 0, SEEK_SET) != 0) {
+            unreadable = true;
+        } else {
+            Loaded earlier = read_cards(f, Form::unmarked_escapes);
+            if (earlier.whole) std::swap(got, earlier);
+            free_cards(earlier.cards);
+            unreadable = std::ferror(f) != 0;
+        }
+    }
     const int read_error = errno;
     std::fclose(f);
     change_passwords(got.plain_passwords, window_hash_progress);
     if (!got.plain_passwords.empty()) window_hash_progress_end(got.plain_passwords.size());
     for (Node* n : got.cards) add(*root, *n);
-    register_holds_archive = got.whole;
+    if (got.whole && !unreadable) {
+        knows = Knows::whole;
+        archive = seen;
+        written_last = false;
+    }
     if (unreadable)
         window_failed_read_save(int(got.cards.size()), reason_of(read_error));
     else if (!got.whole)
         window_failed_import_save(int(got.cards.size()));
 }
 
-void archive_load_forget_for_tests() { register_holds_archive = false; }
+void archive_load_forget_for_tests() { knows = Knows::nothing; }

@@ -6,8 +6,10 @@
 
 #include "console/win32-API.h"
 #include "platform/console_api.h"
+#include "platform/file_api.h"
 #include "screens/FrontEnd.h"
 #include "store/DRAVO.h"
+#include "store/file_replace.h"
 
 namespace {
 
@@ -108,8 +110,16 @@ private:
 
 void import_student(Node* root) {
     if (root == nullptr) return;
-    FILE* f = std::fopen(platform::import_path, "r");
-    if (f == nullptr) return;
+    platform::FileInfo seen;
+    FILE* f = platform::open_to_read(platform::import_path, true, seen);
+    if (f == nullptr) {
+        // A file that the guard passed but that cannot be opened is not reported.
+        if (seen.kind == platform::FileKind::folder || seen.kind == platform::FileKind::other) {
+            go_to_x_y(34, 10);
+            window_failed_import_file(reason_not_regular(seen.kind));
+        }
+        return;
+    }
     LineReader lines(root);
     char buf[1 << 14];
     size_t got;

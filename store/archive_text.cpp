@@ -99,7 +99,7 @@ void put_mark(TokenWriter& o) {
     o.put('\n');
 }
 
-Form read_mark(FILE* f) {
+bool read_mark(FILE* f, Form& form) {
     const size_t n = sizeof kMark - 1;
     char head[sizeof kMark + 1];
     const size_t got = std::fread(head, 1, sizeof head, f);
@@ -110,9 +110,8 @@ Form read_mark(FILE* f) {
         else if (got > n + 1 && head[n] == '\r' && head[n + 1] == '\n')
             skip = n + 2;
     }
-    if (skip > 0 && std::fseek(f, long(skip), SEEK_SET) == 0) return Form::escaped;
-    std::rewind(f);
-    return Form::plain;
+    form = skip > 0 ? Form::escaped : Form::plain;
+    return std::fseek(f, long(skip), SEEK_SET) == 0;
 }
 
 bool put(TokenWriter& o, const std::string& s, Form form) {

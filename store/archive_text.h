@@ -26,9 +26,9 @@ bool fits_plain(const std::string& s);
 
 // The mark, a line no plain archive can begin with (its fifth token is not a number).
 void put_mark(TokenWriter& out);
-// Reads past the mark and answers escaped, or leaves the file at its start and answers
-// plain.
-Form read_mark(FILE* f);
+// Reads past the mark and gives escaped, or puts the file back at its start and gives
+// plain. False when a seek fails (errno set): then the file is at no known place.
+bool read_mark(FILE* f, Form& form);
 
 // False when the form cannot carry the text: the plain form, and a text that does not
 // fit it (its bytes are written all the same).

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_api.h"
+
 // Where the file replaced is kept: as `path` + ".bak", which the next replacement
 // replaces in turn, or under a name of its own, "<path>.<yyyymmdd>-<hhmmss>.bak", that
 // no replacement ever takes again.
@@ -22,11 +24,29 @@ enum class KeepOld { as_bak, under_own_name };
 bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
                          KeepOld keep, std::string& kept, std::string& why);
 
+// The same, told more and telling more. Only a regular file is replaced: anything else
+// at `path` (after its links) fails the replacement before any file is made. Where
+// `known` is given and the file at `path` is not that file in that state, it is kept
+// under a name of its own whatever `keep` says, and `changed` tells.
+struct Replacement {
+    KeepOld keep = KeepOld::as_bak;
+    const platform::FileInfo* known = nullptr;
+    std::string kept, why;
+    bool changed = false;
+    platform::FileInfo written;  // the new file, once it is in place
+};
+bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
+                         Replacement& r);
+
 // Empties a file that `write` is writing, so that it starts again from the beginning.
 bool empty_file(FILE* f);
 
 // Why a call failed with this errno value: the common causes in Chinese, any other in
 // the system's own words.
 std::string reason_of(int error);
+
+// Why what stands at a name, which is no regular file (of this kind), is neither read
+// nor replaced.
+std::string reason_not_regular(platform::FileKind kind);
 
 #endif

@@ -1,5 +1,10 @@
 // The start (welcome screen and start question) and the only orderly way out (exit
 // confirmation, export question, farewell), driven through the scripted console.
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +13,7 @@
 
 #include "machine_fixture.h"
 #include "platform/console_api.h"
+#include "platform/file_api.h"
 #include "store/archive_testing.h"
 
 namespace machine_test {
@@ -170,6 +176,30 @@ TEST_F(StartAndExit, YesWithoutAnArchiveReportsItMissingAndPausesTwoSeconds) {
     }
 }
 
+#ifndef _WIN32  // FIFOs are POSIX's
+// A FIFO at the archive's name: the guard's last row and the box say that it is no
+// regular file, at once, before the pause; nothing is loaded.
+TEST_F(StartAndExit, YesWithAFifoAtTheArchivesNameSaysItIsNoRegularFile) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo("data/save.txt", 0666), 0);
+    click(kYes);
+    alarm(2);  // a read that waits for a writer ends the test program
+    EXPECT_THROW(scene_welcome(), test::ScriptEnd);
+    alarm(0);
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].caption, u8"存档无法读取");
+    EXPECT_EQ(dev.boxes[0].text, u8"存档无法读取（该处不是普通文件），没有导入任何同学！\n"
+                                 u8"导出存档前请先移走data文件夹下的save.txt");
+    const test::Frame& box = dev.last_box();
+    EXPECT_EQ(rest_of_row(box, 34, 14), u8"已找到文件，正在检查访问权限");
+    EXPECT_EQ(rest_of_row(box, 34, 15), u8"该处不是普通文件，无法导入！");
+    ASSERT_EQ(dev.sleeps, std::vector<DWORD>{2000});
+    EXPECT_LT(&box, &dev.last_sleep());
+    EXPECT_TRUE(is_welcome(last()));
+    EXPECT_EQ(root->rson, nullptr);
+}
+#endif
+
 TEST_F(StartAndExit, YesWithAnArchiveLoadsItThenShowsTheWelcomeScreen) {
     ScratchDir dir;
     write_file("data/save.txt", kArchive);
@@ -231,7 +261,10 @@ TEST_F(StartAndExit, HashingPlainPasswordsAtLoadCountsOnTheRowUnderTheGuard) {
         EXPECT_EQ(rest_of_row(*f, 34, 15), u8"有访问权限，即将导入……");
         EXPECT_EQ(trimmed_row(*f, 17), "");
         EXPECT_EQ(cells(*f, 0, 16, 34), std::string(34, ' '));
-        const std::string row = rest_of_row(*f, 34, 16);
+        const std::string counted = u8"正在转换旧密码 ";
+        std::string row = rest_of_row(*f, 34, 16);
+        ASSERT_EQ(row.compare(0, counted.size(), counted), 0) << row;
+        row.erase(0, counted.size());
         const size_t slash = row.find('/');
         ASSERT_NE(slash, std::string::npos) << row;
         EXPECT_EQ(row.substr(slash), "/6");
@@ -239,7 +272,7 @@ TEST_F(StartAndExit, HashingPlainPasswordsAtLoadCountsOnTheRowUnderTheGuard) {
         EXPECT_TRUE(f == shown.front() ? done == 0 : done > last_done) << row;
         last_done = done;
     }
-    EXPECT_EQ(rest_of_row(*shown.back(), 34, 16), "6/6");
+    EXPECT_EQ(rest_of_row(*shown.back(), 34, 16), u8"正在转换旧密码 6/6");
     ASSERT_EQ(dev.sleeps, std::vector<DWORD>{2000});
     const test::Frame& pause = dev.last_sleep();
     EXPECT_LT(shown.back(), &pause);
@@ -265,7 +298,7 @@ TEST_F(StartAndExit, ADamagedArchiveLoadsItsFirstCardsAndABoxSaysWhereItStopped)
     EXPECT_EQ(dev.boxes[0].caption, u8"存档损坏");
     EXPECT_EQ(dev.boxes[0].text, u8"存档在第2位同学处中断，只导入了前1位同学！\n"
                                  u8"现在导出存档将只写入已导入的同学，原存档会另存为"
-                                 u8"save.txt.年月日-时分秒.bak");
+                                 u8"带导出日期和时间的.bak文件");
     const test::Frame& box = dev.last_box();
     EXPECT_TRUE(is_start_question(box));
     EXPECT_EQ(rest_of_row(box, 34, 13), u8"即将导入data文件夹下的save.txt");
@@ -407,7 +440,7 @@ TEST_F(StartAndExit, ExportsAfterNoNeverLoseTheArchiveTheyDidNotLoad) {
             ASSERT_EQ(dev.boxes.size(), 1u);
             EXPECT_EQ(dev.boxes[0].caption, u8"存档已导出");
             const std::string kept_at = std::string(platform::save_path, 5) + added;  // data/ as written
-            EXPECT_EQ(dev.boxes[0].text, u8"本次没有完整导入原存档，原存档已另存为" + kept_at +
+            EXPECT_EQ(dev.boxes[0].text, u8"本次没有导入原存档，原存档已另存为" + kept_at +
                                       u8"\n以后的导出不会覆盖它");
         } else {
             EXPECT_TRUE(dev.boxes.empty());
@@ -436,8 +469,9 @@ TEST_F(StartAndExit, AFailedExportSaysWhyAndAsksAgain) {
         EXPECT_THROW(scene_machine_choice(), test::ProcessExit);
         ASSERT_EQ(dev.boxes.size(), 1u);
         EXPECT_EQ(dev.boxes[0].caption, u8"导出失败");
-        EXPECT_EQ(dev.boxes[0].text, u8"存档导出失败：无法创建新文件（文件或文件夹不存在）\n"
-                                     u8"原存档未改动，请重试或选择“否”");
+        EXPECT_EQ(dev.boxes[0].text, u8"存档导出失败：无法创建新文件save.txt." +
+                                         std::to_string(platform::own_pid()) + u8".new（文件或文件夹不存在）\n"
+                                         u8"原存档未改动，请重试或选择“否”");
         // The box stands over the export question, which is then drawn again.
         const test::Frame* box = &dev.last_box();
         EXPECT_EQ(cells(*box, 38, 8, 18), u8"是否新建导出存档？");

@@ -27,6 +27,7 @@
 #include "files_fixture.h"
 #include "platform/rand_testing.h"
 #include "platform/console_api.h"
+#include "platform/file_api.h"
 #include "screens/FrontEnd.h"
 #include "store/password_hash.h"
 
@@ -52,13 +53,14 @@ std::string printf_fixed(double v) {
 const std::string kMark = "%NELK-ARCHIVE texts escaped as %XX\n";
 
 const std::string kKeptOnExport =
-    u8"现在导出存档将只写入已导入的同学，原存档会另存为save.txt.年月日-时分秒.bak";
+    u8"现在导出存档将只写入已导入的同学，原存档会另存为带导出日期和时间的.bak文件";
 
 // The load's box, for a load that stopped after `count` whole cards.
 std::string stopped_at(int count) {
-    return u8"存档在第" + std::to_string(count + 1) + u8"位同学处中断，只导入了前" +
-           std::to_string(count) +
-           u8"位同学！\n" + kKeptOnExport;
+    return u8"存档在第" + std::to_string(count + 1) + u8"位同学处中断，" +
+           (count == 0 ? std::string(u8"没有导入任何同学！")
+                       : u8"只导入了前" + std::to_string(count) + u8"位同学！") +
+           "\n" + kKeptOnExport;
 }
 
 // The load's box, for an archive that could not be read after `count` whole cards.
@@ -68,7 +70,6 @@ std::string unreadable_after(int count, const std::string& reason) {
                        : u8"只导入了前" + std::to_string(count) + u8"位同学！") +
            "\n" + kKeptOnExport;
 }
-
 
 std::vector<std::string> data_folder() { return test::names_in("data"); }
 
@@ -121,12 +122,12 @@ TEST_F(Archive, WritesThePlainTokenFormatByteForByte) {
 }
 
 TEST_F(Archive, EmptyRegisterIsAnEmptyFileAndLeavesNoScratchFile) {
-    write_file(kSave, "");
+    const std::string old = "old b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    write_file(kSave, old);
     load(fresh_register());  // loaded whole: the export keeps it as save.txt.bak
-    write_file(kSave, "old contents\n");
     EXPECT_TRUE(output(root_));
     EXPECT_EQ(read_file(kSave), "");
-    EXPECT_EQ(read_file("data/save.txt.bak"), "old contents\n");
+    EXPECT_EQ(read_file("data/save.txt.bak"), old);
     EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
     load(root_);
     EXPECT_TRUE(nodes_below(root_).empty());
@@ -694,11 +695,85 @@ TEST_F(Archive, ADamagedArchiveThenAnExportKeepsTheWholeFileUnderANameOfItsOwn) 
     EXPECT_EQ(data_folder().size(), 4u);
 }
 
+// The box of an export that kept the archive there under a name of its own.
+std::string kept_box(const std::string& why, const std::string& name) {
+    return why + std::string(platform::save_path, 5) + name + u8"\n以后的导出不会覆盖它";
+}
+
+// The archive changed on disk after this run loaded it, or after this run wrote it
+// last: the export keeps the file that is there under a name of its own and says so;
+// the register's cards are written, and nothing is lost.
+TEST_F(Archive, AnArchiveThatChangedOnDiskIsKeptUnderANameOfItsOwn) {
+    const std::string ours = "ours b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    const std::string theirs = "theirs b c d 2\n0.000000 0 100000002 0 0 $\n0\n0\n";
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes = {
+        {"an editor saved it in place",
+         [&] {
+             FILE* f = std::fopen(kSave, "ab");
+             std::fputs(theirs.c_str(), f);
+             std::fclose(f);
+         }},
+        {"a copy of the same size was put in its place",
+         [&] {
+             const auto when = std::filesystem::last_write_time(kSave);
+             write_file("data/restored", "ours b c d 3\n0.000000 0 100000003 0 0 $\n0\n0\n");
+             std::filesystem::last_write_time("data/restored", when);
+             std::filesystem::rename("data/restored", kSave);
+         }},
+        {"only its time changed",
+         [&] {
+             std::filesystem::last_write_time(
+                 kSave, std::filesystem::last_write_time(kSave) + std::chrono::seconds(1));
+         }},
+    };
+    for (const bool after_export : {false, true}) {
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(c.what) + (after_export ? ", after an export" : ", after the load"));
+            std::filesystem::remove_all("data");
+            std::filesystem::create_directory("data");
+            write_file(kSave, ours);
+            Node* r = fresh_register();
+            load(r);
+            if (after_export) {
+                ASSERT_TRUE(output(r));
+            }
+            c.make();
+            const std::string changed = read_file(kSave);
+            dev.boxes.clear();
+            ASSERT_TRUE(output(r));
+            EXPECT_EQ(read_text_file(kSave), ours);
+            const std::vector<std::string> kept = test::kept_archives();
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(read_file("data/" + kept[0]), changed);
+            ASSERT_EQ(dev.boxes.size(), 1u);
+            EXPECT_EQ(dev.boxes[0].caption, u8"存档已导出");
+            EXPECT_EQ(dev.boxes[0].text,
+                      kept_box(after_export ? u8"存档在上次导出后被改动过，改动后的存档已另存为"
+                                            : u8"存档在本次导入后被改动过，改动后的存档已另存为",
+                               kept[0]));
+            // The run knows the file it wrote: the next export keeps it as save.txt.bak.
+            dev.boxes.clear();
+            ASSERT_TRUE(output(r));
+            EXPECT_TRUE(dev.boxes.empty());
+            EXPECT_EQ(read_text_file("data/save.txt.bak"), ours);
+            EXPECT_EQ(test::kept_archives(), kept);
+        }
+    }
+}
+
 // The box of a failed export: the step that failed and its reason (on Windows the
 // system's own text may stand there instead).
-void expect_export_failure(const test::BoxRecord& box, const std::string& step,
+// "<new>" in `step` stands for this process's new file.
+void expect_export_failure(const test::BoxRecord& box, std::string step,
                            const std::string& reason) {
     EXPECT_EQ(box.caption, u8"导出失败");
+    const size_t at = step.find("<new>");
+    if (at != std::string::npos)
+        step.replace(at, 5, "save.txt." + std::to_string(platform::own_pid()) + ".new");
     const std::string before = u8"存档导出失败：" + step + u8"（";
     const std::string after = u8"）\n原存档未改动，请重试或选择“否”";
 #ifdef _WIN32
@@ -724,7 +799,7 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
         std::string step, reason;
     };
     const std::vector<Fault> faults = {
-        {"the new file's place", "data/save.txt." + pid + ".new", u8"无法创建新文件",
+        {"the new file's place", "data/save.txt." + pid + ".new", u8"无法创建新文件<new>",
          std::strerror(EEXIST)},
         {"the backup's place", "data/save.txt.bak/full", u8"无法保留原文件为save.txt.bak",
          kFolderInTheWay},
@@ -750,7 +825,7 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     EXPECT_FALSE(output(root_));
     EXPECT_FALSE(std::filesystem::exists("data"));
     ASSERT_EQ(dev.boxes.size(), 1u);
-    expect_export_failure(dev.boxes[0], u8"无法创建新文件", kNoSuchFile);
+    expect_export_failure(dev.boxes[0], u8"无法创建新文件<new>", kNoSuchFile);
 
     // data is a plain file.
     write_file("data", "not a folder");
@@ -759,9 +834,9 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     EXPECT_EQ(read_file("data"), "not a folder");
     ASSERT_EQ(dev.boxes.size(), 1u);
 #ifdef _WIN32  // the runtime finds no file there
-    expect_export_failure(dev.boxes[0], u8"无法创建新文件", "");
+    expect_export_failure(dev.boxes[0], u8"无法创建新文件<new>", "");
 #else
-    expect_export_failure(dev.boxes[0], u8"无法查看原文件", std::strerror(ENOTDIR));
+    expect_export_failure(dev.boxes[0], u8"无法查看原文件save.txt", std::strerror(ENOTDIR));
 #endif
     std::filesystem::remove("data");
 
@@ -777,16 +852,12 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
 }
 
 #ifndef _WIN32  // fork, resource limits, user ids and file modes are POSIX's
-// Runs `body` in a child process and answers its wait status; the child's findings come
-// back through its exit code.
-int in_child(const std::function<int()>& body) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = -1;
-    waitpid(pid, &status, 0);
-    return status;
+// The load's box, for something at the archive's name that is no regular file.
+std::string refused_because(const std::string& reason) {
+    return u8"存档无法读取（" + reason + u8"），没有导入任何同学！\n" +
+           u8"导出存档前请先移走data文件夹下的save.txt";
 }
+
 
 // Faults that a child process takes on: a disk that fills up, and an archive that the
 // user may not write in a folder that they may (a new file renamed over it would replace
@@ -806,10 +877,10 @@ TEST_F(Archive, ASaveThatFailsInAChildIsReportedAndLeavesTheArchiveAsItWas) {
              const rlimit small{4096, 4096};  // past 4 KiB a write fails, for root too
              return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &small) == 0;
          },
-         u8"无法写入新文件", std::strerror(EFBIG)},
+         u8"无法写入新文件<new>", std::strerror(EFBIG)},
         {"an archive the user may not write", 0444,
          [] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); },
-         u8"无权写入原文件", kNoPermission},
+         u8"无权写入原文件save.txt", kNoPermission},
     };
     ASSERT_EQ(chmod(".", 0755), 0);
     ASSERT_EQ(chmod("data", 0777), 0);
@@ -851,6 +922,37 @@ TEST_F(Archive, AnArchiveThatCannotBeOpenedLoadsNothingAndSaysSo) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// What is no regular file is not read: the load ends at once with its box and loads
+// nothing, and out_all appends nothing to it. A read would wait for a FIFO's writer, or
+// take /dev/zero for one token without end.
+TEST_F(Archive, OnlyARegularFileIsReadAndAnythingElseEndsAtOnceWithItsBox) {
+    for (const Obstacle& o : obstacles()) {
+        SCOPED_TRACE(o.what);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        std::filesystem::remove("fifo");
+        ASSERT_TRUE(o.make(kSave));
+        const auto t0 = std::chrono::steady_clock::now();
+        const int status = in_child(
+            [this, &o] {
+                load(root_);
+                if (!nodes_below(root_).empty()) return 3;
+                if (dev.boxes.size() != 1 || dev.boxes[0].caption != u8"存档无法读取" ||
+                    dev.boxes[0].text != refused_because(o.reason))
+                    return 4;
+                Node* more = fresh_register();
+                add_card(more, "t", 3);
+                out_all(more->rson);
+                return 0;
+            },
+            2);
+        EXPECT_LT(seconds_since(t0), 1.0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(std::filesystem::is_regular_file(kSave));
+    }
+}
+
 // Passing the guard, an archive that cannot be read says so and why, told apart from
 // damage at a card, and nothing is loaded.
 TEST_F(Archive, AnArchiveThatIsAFolderCannotBeReadAndSaysSo) {
@@ -859,7 +961,69 @@ TEST_F(Archive, AnArchiveThatIsAFolderCannotBeReadAndSaysSo) {
     EXPECT_TRUE(nodes_below(root_).empty());
     ASSERT_EQ(dev.boxes.size(), 1u);
     EXPECT_EQ(dev.boxes[0].caption, u8"存档无法读取");
-    EXPECT_EQ(dev.boxes[0].text, unreadable_after(0, kFolderInTheWay));
+    EXPECT_EQ(dev.boxes[0].text, refused_because(u8"该处是文件夹，不是普通文件"));
+}
+
+// A seek at load that fails leaves the file at no known place: the load is a read
+// failure with its box, never a reading from there or a second reading in another form
+// (which would take "%25odd" for an escape).
+TEST_F(Archive, ASeekThatFailsAtLoadIsAReadFailure) {
+    const std::string rest = " c d e 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::pair<failing_calls::Call, int>> fail;  // call, nth
+    };
+    const std::vector<Case> cases = {
+        {"back to the start after the head", "%25odd" + rest + "f g h i 2\n0.000000 0 100000002 0 0 $\n0\n0\n",
+         {{failing_calls::Call::fseek, 1}, {failing_calls::Call::rewind, 1}}},
+        {"back to the start for the second reading",
+         std::string(99, 'n') + " %" + std::string(97, 'c') + "% %ccc m k 2\n0.000000 0 100000002 0 0 $\n0\n0\n",
+         {{failing_calls::Call::fseek, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(kSave, c.file);
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        {
+            failing_calls::Plan plan;
+            for (const auto& [call, nth] : c.fail) plan.fail(call, EIO, nth);
+            load(r);
+        }
+        EXPECT_TRUE(nodes_below(r).empty());
+        ASSERT_EQ(dev.boxes.size(), 1u);
+        EXPECT_EQ(dev.boxes[0].caption, u8"存档无法读取");
+        EXPECT_EQ(dev.boxes[0].text, unreadable_after(0, std::strerror(EIO)));
+    }
+}
+
+// Two copies of the program on one data/ folder: each loads the archive, the other
+// exports first, then this one. Both registers are found on disk: this one's in
+// save.txt, the other's kept under a name of its own, and the box says why.
+TEST_F(Archive, TwoProcessesExportingOneArchiveLoseNeitherRegister) {
+    write_file(kSave, "first b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n");
+    load(root_);
+    add_card(root_, "here", 2);
+    const int status = in_child([this] {
+        Node* other = fresh_register();
+        load(other);
+        add_card(other, "there", 3);
+        return output(other) && dev.boxes.empty() ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string theirs = read_file(kSave);
+    EXPECT_NE(theirs.find("there college major class 3\n"), std::string::npos);
+    ASSERT_TRUE(output(root_));
+    const std::vector<std::string> kept = test::kept_archives();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file("data/" + kept[0]), theirs);
+    const std::string ours = read_text_file(kSave);
+    EXPECT_NE(ours.find("here college major class 2\n"), std::string::npos);
+    EXPECT_EQ(ours.find("there"), std::string::npos);
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].text, kept_box(u8"存档在本次导入后被改动过，改动后的存档已另存为", kept[0]));
 }
 
 // The export's second writing, with its texts escaped, starts from the beginning of the
@@ -876,7 +1040,7 @@ TEST_F(Archive, ARewriteWhoseSeekFailsFailsTheExport) {
     EXPECT_EQ(read_file(kSave), old);
     EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
     ASSERT_EQ(dev.boxes.size(), 1u);
-    expect_export_failure(dev.boxes[0], u8"无法写入新文件", std::strerror(EIO));
+    expect_export_failure(dev.boxes[0], u8"无法写入新文件<new>", std::strerror(EIO));
     EXPECT_TRUE(output(root_));
     EXPECT_EQ(read_text_file(kSave).compare(0, kMark.size(), kMark), 0);
 }

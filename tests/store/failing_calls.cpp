@@ -39,6 +39,7 @@ int enter(Call call, const char* path, int fd = -1) {
     if (fd >= 0 && fstat(fd, &st) == 0) {
         seen.folder = S_ISDIR(st.st_mode);
         seen.ino = st.st_ino;
+        seen.mode = st.st_mode & 07777;
     }
     const int n = ++s.count[int(call)];
     int error = 0;
@@ -88,6 +89,8 @@ int __real_rename(const char*, const char*);
 int __real_open(const char*, int, ...);
 int __real_openat(int, const char*, int, ...);
 FILE* __real_fopen(const char*, const char*);
+void __real_rewind(FILE*);
+int __real_access(const char*, int);
 
 int __wrap_stat(const char* p, struct stat* st) {
     if (const int e = enter(Call::stat, p)) FAIL_WITH(e);
@@ -148,6 +151,17 @@ FILE* __wrap_fopen(const char* p, const char* how) {
         return nullptr;
     }
     return __real_fopen(p, how);
+}
+int __wrap_access(const char* p, int mode) {
+    if (const int e = enter(Call::access, p)) FAIL_WITH(e);
+    return __real_access(p, mode);
+}
+void __wrap_rewind(FILE* f) {
+    if (const int e = enter(Call::rewind, nullptr)) {
+        errno = e;
+        return;
+    }
+    __real_rewind(f);
 }
 }
 #endif

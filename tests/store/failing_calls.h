@@ -5,6 +5,7 @@
 //     failing_calls::Plan plan;                       // while it lives, calls are logged
 //     plan.fail(failing_calls::Call::fsync, EIO);     // the first fsync from now fails
 //     plan.fail(failing_calls::Call::link, EPERM, 0); // every link fails
+// A failed rewind sets errno and leaves the file where it was.
 //     ... plan.seen() ...
 #ifndef TESTS_STORE_FAILING_CALLS_H
 #define TESTS_STORE_FAILING_CALLS_H
@@ -19,13 +20,14 @@ namespace failing_calls {
 
 // `open` stands for every call that opens a file by its path: open, openat and fopen,
 // so that a test of an open holds whichever of them the program uses.
-enum class Call { stat, lstat, fsync, link, kill, fseek, fchown, rename, open, count };
+enum class Call { stat, lstat, fsync, link, kill, fseek, fchown, rename, open, rewind, access, count };
 
 struct Seen {
     Call call;
     std::string path;     // the path, the first of two; empty for calls on a descriptor
     bool folder = false;  // fsync: whether the descriptor is a folder's
     ino_t ino = 0;        // fsync: the file's inode
+    mode_t mode = 0;      // fsync, fchown: the file's permission bits at the call
     bool failed = false;  // made to fail here
 };
 

@@ -21,8 +21,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "failing_calls.h"
+#include "files_fixture.h"
 #include "platform/posix/gbk_text.h"
 
 namespace {
@@ -38,6 +40,13 @@ bool replace_with(const std::string& bytes, KeepOld keep = KeepOld::as_bak) {
     return replace_file_safely(
         kFile, [&bytes](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); },
         keep, kept, why);
+}
+
+bool replace_with_why(const std::string& bytes, std::string& why) {
+    std::string kept;
+    return replace_file_safely(
+        kFile, [&bytes](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); },
+        KeepOld::as_bak, kept, why);
 }
 
 // As the archive's writer does: a first draft, emptied, then the file itself.
@@ -83,20 +92,64 @@ void end_child(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-TEST(FileReplace, TheNewFileTakesTheModeOfTheFileItReplacesOrTheUmask) {
+// A first file holds what its owner alone may read, whatever the umask allows.
+TEST(FileReplace, TheNewFileTakesTheModeOfTheFileItReplacesOrIsItsOwnersAlone) {
     test::ScratchDir dir;
     const mode_t old_umask = umask(027);
     EXPECT_TRUE(replace_with("first\n"));
-    EXPECT_EQ(mode_of(kFile), 0640u);
+    EXPECT_EQ(mode_of(kFile), 0600u);
     umask(022);
     std::filesystem::remove(kFile);
     EXPECT_TRUE(replace_with("first\n"));
-    EXPECT_EQ(mode_of(kFile), 0644u);
-    ASSERT_EQ(chmod(kFile, 0600), 0);
-    EXPECT_TRUE(replace_with("second\n"));
     EXPECT_EQ(mode_of(kFile), 0600u);
-    EXPECT_EQ(mode_of("data/save.txt.bak"), 0600u);
+    ASSERT_EQ(chmod(kFile, 0644), 0);
+    EXPECT_TRUE(replace_with("second\n"));
+    EXPECT_EQ(mode_of(kFile), 0644u);
+    EXPECT_EQ(mode_of("data/save.txt.bak"), 0644u);
     EXPECT_EQ(read_file("data/save.txt.bak"), "first\n");
+    umask(old_umask);
+}
+
+// Every new file is created with no more permission than it ends with: the new file
+// while it is written, and the copies that keep the old one (no hard links here), as
+// the shim sees each of them when it is given its owner.
+TEST(FileReplace, NoNewFileIsEverMoreOpenThanAtTheEnd) {
+    const mode_t old_umask = umask(0);  // the umask takes nothing away
+    {
+        test::ScratchDir dir;
+        mode_t while_written = 0;
+        std::string kept, why;
+        ASSERT_TRUE(replace_file_safely(
+            kFile,
+            [&while_written](FILE* f) {
+                struct stat st;
+                if (fstat(fileno(f), &st) == 0) while_written = st.st_mode & 07777;
+                return std::fputs("first\n", f) >= 0;
+            },
+            KeepOld::as_bak, kept, why))
+            << why;
+        EXPECT_EQ(while_written, 0600u) << "a first file";
+        EXPECT_EQ(mode_of(kFile), 0600u);
+    }
+    for (KeepOld keep : {KeepOld::as_bak, KeepOld::under_own_name}) {
+        SCOPED_TRACE(keep == KeepOld::as_bak ? "as .bak" : "under a name of its own");
+        test::ScratchDir dir;
+        write_file(kFile, "old\n");
+        ASSERT_EQ(chmod(kFile, 0640), 0);
+        int created = 0;
+        {
+            failing_calls::Plan plan;
+            plan.fail(Call::link, EPERM, 0);
+            ASSERT_TRUE(replace_with("new\n", keep));
+            for (const failing_calls::Seen& s : plan.seen())
+                if (s.call == Call::fchown) {
+                    ++created;
+                    EXPECT_EQ(s.mode & ~0640u, 0u) << std::oct << s.mode;
+                }
+        }
+        EXPECT_EQ(created, 2) << "the new file and the copy";
+        EXPECT_EQ(mode_of(kFile), 0640u);
+    }
     umask(old_umask);
 }
 
@@ -207,18 +260,20 @@ TEST(FileReplace, EveryFailedStepFailsTheReplacementAndLeavesTheFileAsItWas) {
         std::string why;
     };
     const std::string eio = std::strerror(EIO);
+    const std::string fresh = "save.txt." + std::to_string(getpid()) + ".new";
     const std::vector<Fault> faults = {
-        {"the look at the archive", Call::stat, EIO, 1, u8"无法查看原文件（" + eio + u8"）"},
+        {"the look at the archive", Call::stat, EIO, 1, u8"无法查看原文件save.txt（" + eio + u8"）"},
         {"the look for a link", Call::lstat, ELOOP, 1,
-         u8"无法查看原文件（" + std::string(std::strerror(ELOOP)) + u8"）"},
-        {"the owner of the new file", Call::fchown, EIO, 1, u8"无法创建新文件（" + eio + u8"）"},
-        {"the seek of the rewrite", Call::fseek, EIO, 1, u8"无法写入新文件（" + eio + u8"）"},
-        {"the sync of the new file", Call::fsync, EIO, 1, u8"无法写入新文件（" + eio + u8"）"},
+         u8"无法查看原文件save.txt（" + std::string(std::strerror(ELOOP)) + u8"）"},
+        {"the access check", Call::access, EIO, 1, u8"无法查看原文件save.txt（" + eio + u8"）"},
+        {"the owner of the new file", Call::fchown, EIO, 1, u8"无法创建新文件" + fresh + u8"（" + eio + u8"）"},
+        {"the seek of the rewrite", Call::fseek, EIO, 1, u8"无法写入新文件" + fresh + u8"（" + eio + u8"）"},
+        {"the sync of the new file", Call::fsync, EIO, 1, u8"无法写入新文件" + fresh + u8"（" + eio + u8"）"},
         {"the sync of the backup's copy", Call::fsync, ENOSPC, 2,
          u8"无法保留原文件为save.txt.bak（磁盘空间不足）"},
         {"the backup's rename", Call::rename, EROFS, 1,
          u8"无法保留原文件为save.txt.bak（文件系统为只读）"},
-        {"the new file's rename", Call::rename, EACCES, 2, u8"无法替换原文件（没有权限）"},
+        {"the new file's rename", Call::rename, EACCES, 2, u8"无法替换原文件save.txt（没有权限）"},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.what);
@@ -439,6 +494,80 @@ TEST(FileReplace, TheSweepLeavesEveryNameThatIsNotALeftoverAlone) {
     EXPECT_EQ(data_folder(), expected);
 }
 
+// Only a regular file is replaced: for anything else at the name, after its links,
+// nothing is created, renamed or copied, and it stays what it was. The same for a
+// backup's name that holds no regular file (a folder has its own words there).
+TEST(FileReplace, OnlyARegularFileIsReplacedAndAnythingElseStaysAsItWas) {
+    for (const files_test::Obstacle& o : files_test::obstacles()) {
+        if (std::string(o.what).find("/dev/") != std::string::npos) continue;  // never at risk
+        for (const char* at : {kFile, "data/save.txt.bak"}) {
+            SCOPED_TRACE(std::string(o.what) + " at " + at);
+            test::ScratchDir dir;
+            const bool at_bak = std::string(at) != kFile;
+            if (at_bak) write_file(kFile, "old\n");
+            ASSERT_TRUE(o.make(at));
+            const std::filesystem::file_type before = std::filesystem::status(at).type();
+            const std::vector<std::string> data = data_folder(), here = test::names_in(".");
+            std::string kept, why;
+            EXPECT_FALSE(replace_file_safely(
+                kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, KeepOld::as_bak,
+                kept, why));
+            const bool linked = std::filesystem::is_symlink(at);
+            const std::string shown =
+                linked ? std::filesystem::read_symlink(at).string() : std::string(at).substr(5);
+            const std::string reason = at_bak && o.reason != u8"该处不是普通文件"
+                                           ? u8"该处有同名的文件夹"
+                                           : o.reason;
+            EXPECT_EQ(platform::gbk_to_utf8(why),
+                      (at_bak ? u8"无法保留原文件为save.txt.bak（" : u8"无法替换原文件" + shown + u8"（") +
+                          reason + u8"）");
+            EXPECT_EQ(std::filesystem::status(at).type(), before);
+            EXPECT_EQ(data_folder(), data);
+            EXPECT_EQ(test::names_in("."), here);
+            if (at_bak) {
+                EXPECT_EQ(read_file(kFile), "old\n");
+            }
+        }
+    }
+}
+
+// In a sticky folder, a user who may not replace another user's backup leaves a second
+// name of the archive that they cannot remove either. The retry uses it, and fails for
+// the real reason again, not because the name is taken.
+TEST(FileReplace, ALeftoverOfThisProcessNeverBlocksARetry) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can be the two users of a shared folder";
+    test::ScratchDir dir;
+    ASSERT_EQ(chmod(".", 0755), 0);
+    ASSERT_EQ(chmod("data", 01777), 0);
+    write_file(kFile, "old\n");
+    write_file("data/save.txt.bak", "older\n");
+    for (const char* name : {kFile, "data/save.txt.bak"}) {
+        ASSERT_EQ(chown(name, 2222, 2222), 0);
+        ASSERT_EQ(chmod(name, 0666), 0);
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(1111) != 0 || setuid(1111) != 0) _exit(2);
+        const std::string refused = u8"无法保留原文件为save.txt.bak（没有权限）";
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string kept, why;
+            if (replace_with_why("new\n", why)) _exit(3);
+            if (platform::gbk_to_utf8(why) != refused) {
+                std::fprintf(stderr, "attempt %d: %s\n", attempt + 1, platform::gbk_to_utf8(why).c_str());
+                _exit(4 + attempt);
+            }
+        }
+        _exit(0);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(kFile), "old\n");
+    EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
+}
+
 
 // ---------------------------------------------------------------------------
 // The rarer paths: set-id bits, the dated copy of a failed replacement, chains of
@@ -470,11 +599,11 @@ TEST(FileReplace, AFailedReplacementThatKeepsTheOldFileUnderItsOwnNameLeavesNoCo
     };
     const std::vector<Fault> faults = {
         {"the new file's rename, the old one linked", false, Call::rename, EACCES, 1,
-         u8"无法替换原文件（没有权限）"},
+         u8"无法替换原文件save.txt（没有权限）"},
         {"the new file's rename, the old one copied", true, Call::rename, EACCES, 1,
-         u8"无法替换原文件（没有权限）"},
+         u8"无法替换原文件save.txt（没有权限）"},
         {"the sync of the copy", true, Call::fsync, ENOSPC, 2,
-         u8"无法保留原文件为save.txt.年月日-时分秒.bak（磁盘空间不足）"},
+         u8"无法保留原文件为save.txt.<when>.bak（磁盘空间不足）"},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.what);
@@ -493,7 +622,9 @@ TEST(FileReplace, AFailedReplacementThatKeepsTheOldFileUnderItsOwnNameLeavesNoCo
         }
         EXPECT_FALSE(replaced);
         EXPECT_EQ(kept, "");
-        EXPECT_EQ(platform::gbk_to_utf8(why), f.why);
+        // The dated name that was tried, its date and time aside.
+        EXPECT_EQ(std::regex_replace(platform::gbk_to_utf8(why), std::regex("[0-9]{8}-[0-9]{6}"), "<when>"),
+                  f.why);
         EXPECT_EQ(read_file(kFile), "old\n");
         EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
         EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
@@ -529,7 +660,7 @@ TEST(FileReplace, AChainOfLinksIsFollowedAsFarAsTheSystemFollowsOne) {
             EXPECT_EQ(open_error, ELOOP);
             EXPECT_FALSE(replaced);
             EXPECT_EQ(platform::gbk_to_utf8(why),
-                      u8"无法查看原文件（" + std::string(std::strerror(ELOOP)) + u8"）");
+                      u8"无法查看原文件save.txt（" + std::string(std::strerror(ELOOP)) + u8"）");
             EXPECT_EQ(read_file("data/archive.txt"), "old\n");
             EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("data/save.txt.bak")));
         }

@@ -7,9 +7,23 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#endif
 
 #include "capture.h"
 #include "store/Class.h"
@@ -113,6 +127,65 @@ protected:
     Registers registers_;
     Node* root_ = registers_.fresh();
 };
+
+#ifndef _WIN32
+// Runs `body` in a child process and answers its wait status; the child's findings come
+// back through its exit code. A child still running after `seconds` is ended by SIGALRM.
+inline int in_child(const std::function<int()>& body, unsigned seconds = 0) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(seconds);
+        _exit(body());
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// What may stand at a data file's name without being a regular file, and the words the
+// program gives for it.
+struct Obstacle {
+    const char* what;
+    std::function<bool(const std::string&)> make;  // at the path given
+    std::string reason;
+};
+
+inline std::vector<Obstacle> obstacles() {
+    const auto link_to = [](const std::string& to, const std::string& at) {
+        return symlink(to.c_str(), at.c_str()) == 0;
+    };
+    const auto fifo = [](const std::string& at) { return mkfifo(at.c_str(), 0666) == 0; };
+    const std::string other = u8"该处不是普通文件", folder = u8"该处是文件夹，不是普通文件";
+    return {
+        {"a FIFO", fifo, other},
+        {"a link to /dev/zero", [link_to](const std::string& at) { return link_to("/dev/zero", at); },
+         other},
+        {"a link to a FIFO",
+         [link_to, fifo](const std::string& at) {
+             return fifo("fifo") && link_to(std::filesystem::absolute("fifo").string(), at);
+         },
+         other},
+        {"a socket",
+         [](const std::string& at) {
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::strncpy(addr.sun_path, at.c_str(), sizeof addr.sun_path - 1);
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool made = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+             if (fd >= 0) close(fd);
+             return made;
+         },
+         other},
+        {"a folder", [](const std::string& at) { return std::filesystem::create_directory(at); },
+         folder},
+    };
+}
+
+inline double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+#endif
 
 }  // namespace files_test
 

@@ -238,4 +238,34 @@ TEST_F(ImportFile, AMissingFileImportsNothingAndReportsNothing) {
     for (int row = 0; row <= 24; ++row) EXPECT_EQ(test::screen().row(row), std::string(94, ' '));
 }
 
+#ifndef _WIN32  // FIFOs, sockets and links to devices are POSIX's
+// What is no regular file is not read: the import ends at once with its own line and
+// adds nothing. A read would wait for a FIFO's writer, or read /dev/zero without end.
+TEST_F(ImportFile, OnlyARegularFileIsReadAndAnythingElseEndsAtOnceWithItsLine) {
+    for (const Obstacle& o : obstacles()) {
+        SCOPED_TRACE(o.what);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        std::filesystem::remove("fifo");
+        ASSERT_TRUE(o.make(kImport));
+        const auto t0 = std::chrono::steady_clock::now();
+        const int status = in_child(
+            [this, &o] {
+                import_student(root_);
+                const std::string want = u8"import.txt未能导入（" + o.reason + u8"）";
+                const test::Snapshot s = test::screen();
+                if (root_->rson != nullptr) return 3;
+                if (s.text(34, 10, test::cells_of(want)) != want) return 4;
+                for (int row = 0; row <= 24; ++row)
+                    if (row != 10 && s.row(row) != std::string(94, ' ')) return 5;
+                return 0;
+            },
+            2);
+        EXPECT_LT(seconds_since(t0), 1.0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+#endif
+
 }  // namespace

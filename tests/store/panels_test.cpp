@@ -155,6 +155,21 @@ TEST_F(Guards, SaveGuardEndsEveryLine) {
     EXPECT_EQ(s.cursor.Y, 16);
 }
 
+// Something other than a regular file is found and may be opened, but the readers
+// refuse it: the last row says so, not that it is about to be read.
+TEST_F(Guards, TheLastRowSaysWhenWhatIsThereIsNoRegularFile) {
+    std::filesystem::create_directory("data/import.txt");
+    std::filesystem::create_directory("data/save.txt");
+    const std::string refused = u8"该处不是普通文件，无法导入！";
+    EXPECT_TRUE(window_import_student());
+    EXPECT_TRUE(window_import_save());
+    const test::Snapshot s = test::screen();
+    EXPECT_EQ(s.text(34, 8, 28), kFound);
+    EXPECT_EQ(s.text(34, 9, 28), refused);
+    EXPECT_EQ(s.text(34, 14, 28), kFound);
+    EXPECT_EQ(s.text(34, 15, 28), refused);
+}
+
 #ifndef _WIN32
 // POSIX file modes and users. Root reads every file, so the guard runs in a child
 // that gives root up first.

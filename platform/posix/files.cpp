@@ -1,0 +1,184 @@
+// The file system's calls of the store, on POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/file_api.h"
+
+namespace platform {
+
+namespace {
+
+FileKind kind_of(mode_t mode) {
+    if (S_ISREG(mode)) return FileKind::regular;
+    if (S_ISDIR(mode)) return FileKind::folder;
+    return FileKind::other;
+}
+
+void take(const struct stat& st, FileInfo& info) {
+    info.kind = kind_of(st.st_mode);
+    info.mode = unsigned(st.st_mode & 07777);
+    info.owner = st.st_uid;
+    info.group = st.st_gid;
+    info.device = uint64_t(st.st_dev);
+    info.inode = uint64_t(st.st_ino);
+    info.size = uint64_t(st.st_size);
+    info.modified_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The owner first, since a change of owner may clear the set-id bits of the mode. Where
+// the system refuses the owner, the file still takes the group when the user may give
+// it, and else stays the user's own.
+bool take_owner_and_mode(int fd, const FileInfo* like) {
+    if (like == nullptr) return true;
+    const auto refused = [] { return errno == EPERM || errno == EINVAL; };
+    if (fchown(fd, uid_t(like->owner), gid_t(like->group)) != 0 &&
+        (!refused() || (fchown(fd, uid_t(-1), gid_t(like->group)) != 0 && !refused())))
+        return false;
+    return fchmod(fd, mode_t(like->mode)) == 0;
+}
+
+}  // namespace
+
+unsigned long own_pid() { return static_cast<unsigned long>(getpid()); }
+
+// A process of another user answers EPERM: it is alive.
+bool process_alive(unsigned long pid) { return kill(pid_t(pid), 0) == 0 || errno == EPERM; }
+
+// No system gives process ids at or above Linux's highest limit of pid_max.
+bool could_be_pid(unsigned long n) { return n != 0 && n < 4194304; }
+
+bool look_at(const std::string& path, FileInfo& info) {
+    info = FileInfo{};
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
+    take(st, info);
+    return true;
+}
+
+FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
+    info = FileInfo{};
+    // Non-blocking, so that a FIFO without a writer answers at once; a socket refuses
+    // the open itself.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        look_at(path, info);
+        errno = e;
+        return nullptr;
+    }
+    struct stat st;
+    int flags = 0;
+    FILE* f = nullptr;
+    if (fstat(fd, &st) == 0) {
+        take(st, info);
+        if (info.kind == FileKind::regular && (flags = fcntl(fd, F_GETFL)) != -1 &&
+            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1)
+            f = fdopen(fd, text ? "r" : "rb");
+    }
+    if (f == nullptr) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+    }
+    return f;
+}
+
+bool look_at_name(const std::string& name, FileInfo& info) {
+    info = FileInfo{};
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0) return errno == ENOENT;
+    take(st, info);
+    return true;
+}
+
+bool look_at(FILE* f, FileInfo& info) {
+    info = FileInfo{};
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0) return false;
+    take(st, info);
+    return true;
+}
+
+bool may_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
+bool follow_links(const std::string& path, std::string& target, int& error) {
+    target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0) {
+            error = errno;
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(st.st_mode)) return true;
+        char to[4096];
+        const ssize_t n = hops < 40 ? readlink(target.c_str(), to, sizeof to) : -1;
+        if (n < 0 || size_t(n) == sizeof to) {
+            error = hops < 40 && n < 0 ? errno : ELOOP;
+            return false;
+        }
+        const std::string next(to, size_t(n));
+        const size_t cut = target.find_last_of('/');
+        const std::string folder = cut == std::string::npos ? "." : target.substr(0, cut);
+        target = next[0] == '/' ? next : folder + "/" + next;
+    }
+}
+
+FILE* create_new(const std::string& name, const FileInfo* like, bool text) {
+    // The set-id bits come with the owner, after it.
+    const mode_t mode = like != nullptr ? mode_t(like->mode & 0777) : 0600;
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return nullptr;
+    FILE* f = take_owner_and_mode(fd, like) ? fdopen(fd, text ? "w" : "wb") : nullptr;
+    if (f == nullptr) {
+        const int e = errno;
+        close(fd);
+        remove_name(name);
+        errno = e;
+    }
+    return f;
+}
+
+bool sync_to_disk(FILE* f) { return fsync(fileno(f)) == 0; }
+
+bool empty_file(FILE* f) {
+    return std::fflush(f) == 0 && std::fseek(f, 0, SEEK_SET) == 0 && ftruncate(fileno(f), 0) == 0;
+}
+
+// So that the renames themselves survive a power cut.
+void sync_folder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync(fd);
+    close(fd);
+}
+
+bool hard_link(const std::string& from, const std::string& to) {
+    return link(from.c_str(), to.c_str()) == 0;
+}
+
+bool move_into_place(const std::string& from, const std::string& to, Failure& why) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    why = Failure{errno, ""};
+    return false;
+}
+
+void remove_name(const std::string& name) { unlink(name.c_str()); }
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* d = opendir(folder.c_str());
+    if (d == nullptr) return names;
+    while (const dirent* e = readdir(d)) names.push_back(e->d_name);
+    closedir(d);
+    return names;
+}
+
+}  // namespace platform

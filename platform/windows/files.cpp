@@ -1,0 +1,190 @@
+// The file system's calls of the store, on Windows.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/file_api.h"
+
+namespace platform {
+
+namespace {
+
+// The common causes as the errno values that name them; any other in the system's words.
+Failure last_failure() {
+    const DWORD code = GetLastError();
+    switch (code) {
+        case ERROR_ACCESS_DENIED: return {EACCES, ""};
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return {ENOSPC, ""};
+        case ERROR_WRITE_PROTECT: return {EROFS, ""};
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return {ENOENT, ""};
+        default: break;
+    }
+    char buf[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, buf, sizeof buf, nullptr);
+    while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n')) --n;
+    return {0, n > 0 ? std::string(buf, n) : "error " + std::to_string(code)};
+}
+
+}  // namespace
+
+unsigned long own_pid() { return GetCurrentProcessId(); }
+
+bool process_alive(unsigned long pid) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    CloseHandle(h);
+    return running;
+}
+
+// Process ids are multiples of four.
+bool could_be_pid(unsigned long n) { return n != 0 && n % 4 == 0; }
+
+namespace {
+
+// The volume, the file's index on it, its size and its last write (100 ns steps).
+void take_identity(HANDLE h, FileInfo& info) {
+    BY_HANDLE_FILE_INFORMATION about;
+    if (!GetFileInformationByHandle(h, &about)) return;
+    info.device = about.dwVolumeSerialNumber;
+    info.inode = (uint64_t(about.nFileIndexHigh) << 32) | about.nFileIndexLow;
+    info.size = (uint64_t(about.nFileSizeHigh) << 32) | about.nFileSizeLow;
+    info.modified_ns =
+        int64_t((uint64_t(about.ftLastWriteTime.dwHighDateTime) << 32) |
+                about.ftLastWriteTime.dwLowDateTime) * 100;
+}
+
+}  // namespace
+
+bool look_at(const std::string& path, FileInfo& info) {
+    info = FileInfo{};
+    struct _stat64 st;
+    if (_stat64(path.c_str(), &st) != 0) return errno == ENOENT;
+    info.kind = (st.st_mode & _S_IFMT) == _S_IFREG   ? FileKind::regular
+                : (st.st_mode & _S_IFMT) == _S_IFDIR ? FileKind::folder
+                                                     : FileKind::other;
+    info.mode = unsigned(st.st_mode & 07777);
+    info.size = uint64_t(st.st_size);
+    HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        take_identity(h, info);
+        CloseHandle(h);
+    }
+    return true;
+}
+
+// Links are left to the system, as everywhere on Windows.
+bool look_at_name(const std::string& name, FileInfo& info) { return look_at(name, info); }
+
+bool look_at(FILE* f, FileInfo& info) {
+    info = FileInfo{};
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0) return false;
+    info.kind = (st.st_mode & _S_IFMT) == _S_IFREG ? FileKind::regular : FileKind::other;
+    info.mode = unsigned(st.st_mode & 07777);
+    info.size = uint64_t(st.st_size);
+    take_identity(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))), info);
+    return true;
+}
+
+// A named pipe or a device cannot stand at a path of the program's own, but a link may
+// lead to one: the file behind the handle must be on a disk.
+FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
+    info = FileInfo{};
+    const int fd = _open(path.c_str(), _O_RDONLY | _O_NOINHERIT | (text ? _O_TEXT : _O_BINARY));
+    if (fd < 0) {
+        const int e = errno;
+        look_at(path, info);
+        errno = e;
+        return nullptr;
+    }
+    FILE* f = nullptr;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        info.kind = FileKind::other;
+    } else if (look_at(path, info) && info.kind == FileKind::regular) {
+        take_identity(h, info);
+        f = _fdopen(fd, text ? "r" : "rb");
+    }
+    if (f == nullptr) {
+        const int e = errno;
+        _close(fd);
+        errno = e;
+    }
+    return f;
+}
+
+bool may_write(const std::string& path) { return _access(path.c_str(), 2) == 0; }
+
+// Links are left to the system: the file replaced is the one named.
+bool follow_links(const std::string& path, std::string& target, int&) {
+    target = path;
+    return true;
+}
+
+// Writable, as a file replaced is: `like` adds nothing.
+FILE* create_new(const std::string& name, const FileInfo*, bool text) {
+    const int fd = _open(name.c_str(),
+                         _O_WRONLY | _O_CREAT | _O_EXCL | (text ? _O_TEXT : _O_BINARY),
+                         _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    FILE* f = _fdopen(fd, text ? "w" : "wb");
+    if (f == nullptr) {
+        const int e = errno;
+        _close(fd);
+        remove_name(name);
+        errno = e;
+    }
+    return f;
+}
+
+bool sync_to_disk(FILE* f) { return _commit(_fileno(f)) == 0; }
+
+bool empty_file(FILE* f) {
+    return std::fflush(f) == 0 && std::fseek(f, 0, SEEK_SET) == 0 && _chsize(_fileno(f), 0) == 0;
+}
+
+void sync_folder(const std::string&) {}  // the moves are written through
+
+bool hard_link(const std::string& from, const std::string& to) {
+    if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0) return true;
+    errno = GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : EPERM;
+    return false;
+}
+
+bool move_into_place(const std::string& from, const std::string& to, Failure& why) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    why = last_failure();
+    return false;
+}
+
+void remove_name(const std::string& name) { DeleteFileA(name.c_str()); }
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+    return names;
+}
+
+}  // namespace platform
