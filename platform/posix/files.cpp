@@ -161,7 +161,13 @@ void sync_folder(const std::string& folder) {
 }
 
 bool hard_link(const std::string& from, const std::string& to) {
-    return link(from.c_str(), to.c_str()) == 0;
+    // A rename that replaces `from` meanwhile can fail the link with ENOENT, though the
+    // name was never missing: try again a few times before taking that for an answer.
+    for (int tries = 0; tries < 4; ++tries) {
+        if (link(from.c_str(), to.c_str()) == 0) return true;
+        if (errno != ENOENT) return false;
+    }
+    return false;
 }
 
 bool move_into_place(const std::string& from, const std::string& to, Failure& why) {

@@ -250,6 +250,25 @@ TEST(FileReplace, TwoProcessesReplacingAtOnceEachLeaveAWholeFile) {
     EXPECT_GT(looks, 0);
 }
 
+// A link can fail with ENOENT while another process's rename replaces the file, though
+// the name was never missing: the link is tried again, so the backup is still the old
+// file itself, not a copy of whatever stands there by then.
+TEST(FileReplace, ALinkThatARenameMeanwhileMadeFailIsTriedAgain) {
+    test::ScratchDir dir;
+    write_file(kFile, "old\n");
+    struct stat before;
+    ASSERT_EQ(stat(kFile, &before), 0);
+    {
+        failing_calls::Plan plan;
+        plan.fail(Call::link, ENOENT, 1);
+        ASSERT_TRUE(replace_with("new\n"));
+    }
+    struct stat bak;
+    ASSERT_EQ(stat("data/save.txt.bak", &bak), 0);
+    EXPECT_EQ(bak.st_ino, before.st_ino) << "a copy, not the file itself";
+    EXPECT_EQ(read_file(kFile), "new\n");
+}
+
 // Each step that the system refuses fails the replacement with its reason, and leaves
 // the file, its backup and the folder as they were.
 TEST(FileReplace, EveryFailedStepFailsTheReplacementAndLeavesTheFileAsItWas) {
