@@ -112,28 +112,29 @@ bool claims_hash(const std::string& token) { return detail::prefix_length(token)
 
 namespace {
 
-// Stands in for the stored form when there is none to test against.
-const std::string& dummy_token() {
-    static const std::string token = [] {
-        unsigned char salt[detail::kSaltBytes];
-        unsigned char hash[detail::kHashBytes];
-        for (std::size_t i = 0; i < sizeof salt; ++i) salt[i] = static_cast<unsigned char>(i);
-        for (std::size_t i = 0; i < sizeof hash; ++i) hash[i] = static_cast<unsigned char>(~i);
-        return detail::encode_token(detail::kIterations, salt, hash);
-    }();
-    return token;
+// A hash of `iterations` rounds that nothing compares: the time a refusal still owes.
+void spend(const std::string& typed, uint32_t iterations) {
+    static const unsigned char salt[detail::kSaltBytes] = {};
+    unsigned char hash[detail::kHashBytes];
+    (void)platform::pbkdf2_sha256(typed, salt, sizeof salt, iterations, hash, sizeof hash);
 }
 
+// A refusal costs at least a hash at make()'s count, whatever the token: else the time
+// would tell which cards hold a token of fewer iterations, or one refused unhashed.
 bool matches_token(const std::string& token, const std::string& typed) {
     detail::Parsed parsed;
-    if (!detail::parse(token, parsed) || parsed.iterations > detail::kMaxCheckedIterations)
-        return false;
-    unsigned char hash[detail::kHashBytes];
-    if (!platform::pbkdf2_sha256(typed, parsed.salt, sizeof parsed.salt, parsed.iterations,
-                                 hash, sizeof hash)) {
-        return false;
+    uint32_t spent = 0;
+    bool same = false;
+    if (detail::parse(token, parsed) && parsed.iterations <= detail::kMaxCheckedIterations) {
+        unsigned char hash[detail::kHashBytes];
+        if (platform::pbkdf2_sha256(typed, parsed.salt, sizeof parsed.salt, parsed.iterations,
+                                    hash, sizeof hash)) {
+            spent = parsed.iterations;
+            same = platform::same_bytes(hash, parsed.hash, sizeof hash);
+        }
     }
-    return platform::same_bytes(hash, parsed.hash, sizeof hash);
+    if (!same && spent < detail::kIterations) spend(typed, detail::kIterations - spent);
+    return same;
 }
 
 }  // namespace
@@ -147,7 +148,7 @@ bool matches(const std::string& stored, const std::string& typed) {
     return matches_token(stored, typed);
 }
 
-void match_none(const std::string& typed) { (void)matches_token(dummy_token(), typed); }
+void match_none(const std::string& typed) { (void)matches_token(std::string(), typed); }
 
 bool is_outdated(const std::string& stored) {
     detail::Parsed parsed;

@@ -12,7 +12,7 @@ namespace detail {
 constexpr const char* kPrefix = "pbkdf2-sha256";
 constexpr uint32_t kIterations = 600000;
 constexpr uint32_t kMaxIterations = 100000000;   // the largest count of the token form
-constexpr uint32_t kMaxCheckedIterations = 10 * kIterations;  // above it, refused unhashed
+constexpr uint32_t kMaxCheckedIterations = 10 * kIterations;  // above it, never hashed
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
 
