@@ -1,4 +1,4 @@
-// The password hash's cryptography from OpenSSL's libcrypto.
+// The password hash's cryptography and the wiping of secrets, from OpenSSL's libcrypto.
 #include "platform/crypto_api.h"
 
 #include <openssl/crypto.h>
@@ -26,5 +26,7 @@ bool pbkdf2_sha256(const std::string& password, const unsigned char* salt,
 bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t len) {
     return CRYPTO_memcmp(a, b, len) == 0;
 }
+
+void wipe(void* p, std::size_t len) { OPENSSL_cleanse(p, len); }
 
 }  // namespace platform

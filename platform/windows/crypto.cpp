@@ -1,4 +1,4 @@
-// The password hash's cryptography from CNG (bcrypt).
+// The password hash's cryptography from CNG (bcrypt); the wiping of secrets.
 #include "platform/crypto_api.h"
 
 #ifndef NOMINMAX
@@ -36,5 +36,7 @@ bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t len)
     for (std::size_t i = 0; i < len; ++i) diff = diff | (a[i] ^ b[i]);
     return diff == 0;
 }
+
+void wipe(void* p, std::size_t len) { SecureZeroMemory(p, len); }
 
 }  // namespace platform
