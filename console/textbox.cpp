@@ -4,15 +4,21 @@
 #include <utility>
 
 #include "console/frame.h"
+#include "platform/crypto_api.h"
 
 Textbox::Textbox(int xx, int yy, int blen, int tlen, std::string front, bool is_password)
     : content(), frontText(std::move(front)), active(false), isPassword(is_password) {
     setPosition(xx, yy);
     setBoxLength(blen);
     setTextLength(tlen);
+    // A password's text never moves while it is typed, so it leaves no copy behind in
+    // freed memory: only the one that the destructor wipes.
+    if (isPassword) content.reserve(static_cast<size_t>(textLength));
 }
 
-Textbox::~Textbox() {}
+Textbox::~Textbox() {
+    if (isPassword) platform::wipe(content);
+}
 
 void Textbox::setPosition(int xx, int yy) {
     x = frame::column_on_screen(xx);

@@ -1,6 +1,7 @@
 // The student's password menu and its two forms: the first password, and a new one.
 #include <string>
 
+#include "platform/crypto_api.h"
 #include "screens/FrontEnd.h"
 #include "screens/scene_framework.h"
 #include "store/DRAVO.h"
@@ -25,10 +26,10 @@ void password_form(const Student& student, const PasswordForm& kind) {
 
     Form form(kind.caption, {&password1, &password2}, confirm, close, back);
     form.on_confirm = [&] {
-        const std::string new_password = password1.getContent();
-        if (!fields_ok(!new_password.empty() && new_password == password2.getContent())) {
-            return After::Redraw;
-        }
+        std::string new_password = password1.getContent();
+        std::string again = password2.getContent();
+        const platform::WipeAtEnd wipe_new(new_password), wipe_again(again);
+        if (!fields_ok(!new_password.empty() && new_password == again)) return After::Redraw;
         bool stored = false;
         const After after = message_then_redraw(52, 17, [&] {
             const int password_id = student.get_id();

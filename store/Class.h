@@ -84,7 +84,8 @@ public:
     void change_lock();
     void change_value(int value_);
     void change_activation();
-    // Stores a salted hash of the password, never the text itself.
+    // Stores a salted hash of the password, never the text itself, and wipes its copy of
+    // the text.
     void change_password(std::string password_);
     void change_num(int64_t num_);
     void change_indoor();

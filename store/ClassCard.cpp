@@ -5,6 +5,7 @@
 
 #include "console/screen_text.h"
 #include "platform/console_api.h"
+#include "platform/crypto_api.h"
 #include "store/password_hash.h"
 
 namespace {
@@ -54,7 +55,10 @@ void Card::change_money(double money_) { money = money_; }
 void Card::change_lock() { lock = !lock; }
 void Card::change_value(int value_) { value = value_; }
 void Card::change_activation() { activation = true; }
-void Card::change_password(std::string password_) { password = password_hash::make(password_); }
+void Card::change_password(std::string password_) {
+    password = password_hash::make(password_);
+    platform::wipe(password_);
+}
 void Card::change_num(int64_t num_) { num = num_; }
 void Card::change_indoor() { indoor = !indoor; }
 

@@ -26,6 +26,7 @@ void import_student(Node* root);
 void find_indoor(Node* root, int& num);
 void find_date_transaction(Block* now, int begin, int end, int& num);
 void find_site_transaction(Block* now, std::string site, int& num);
+// Its copy of the typed password is wiped before it answers.
 bool verify_login(Node* root, std::string id_, std::string password_, Student& student_);
 
 #endif

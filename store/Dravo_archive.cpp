@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console_api.h"
+#include "platform/crypto_api.h"
 #include "screens/FrontEnd.h"
 #include "store/DRAVO.h"
 #include "store/archive_numbers.h"
@@ -255,6 +256,7 @@ Loaded read_cards(FILE* f, Form form) {
         got.cards.push_back(node);
         if (plain) got.plain_passwords.push_back({&node->card, std::move(password)});
     }
+    platform::wipe(password);  // a plain one of a card that was not whole
     return got;
 }
 
@@ -341,6 +343,9 @@ void input(Node* root) {
             window_failed_read_save(0, reason_of(errno));
         return;
     }
+    // Unbuffered: the file's bytes, plain passwords among them, go straight to the token
+    // reader, which wipes them; a buffer of the stream's own would be freed unwiped.
+    std::setvbuf(f, nullptr, _IONBF, 0);
     // The form of the texts. A marked archive is read `escaped`: a token there that
     // begins with '%' is always one of our escapes, so one that is no well-formed escape
     // is damage. An unmarked archive is read `plain`, every token its text as it stands,

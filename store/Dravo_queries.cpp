@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/win32-API.h"
+#include "platform/crypto_api.h"
 #include "screens/FrontEnd.h"
 #include "store/DRAVO.h"
 #include "store/password_hash.h"
@@ -49,6 +50,7 @@ void find_site_transaction(Block* now, std::string site, int& num) {
 }
 
 bool verify_login(Node* root, std::string id_, std::string password_, Student& student_) {
+    const platform::WipeAtEnd wipe_typed(password_);
     if (root == nullptr || !is_id(id_)) return false;
     Node* node = find(*root, change_id(id_));
     if (node == nullptr) {

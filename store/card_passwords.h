@@ -6,13 +6,25 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/crypto_api.h"
 #include "store/Class.h"
 
+// A card and the password it is to hold, in plain text until hashed. The text is wiped
+// wherever it is left: in the string it is taken from, and in every entry that ends (a
+// growing list ends the entries it moved from).
 struct PlainPassword {
     Card* card;
     std::string text;
+
+    PlainPassword(Card* c, std::string&& t) : card(c), text(std::move(t)) { platform::wipe(t); }
+    PlainPassword(PlainPassword&&) noexcept = default;
+    PlainPassword(const PlainPassword&) = delete;
+    PlainPassword& operator=(const PlainPassword&) = delete;
+    PlainPassword& operator=(PlainPassword&&) = delete;
+    ~PlainPassword() { platform::wipe(text); }
 };
 
 // Told how many cards hold their new token out of all: 0 first, then the count as it

@@ -4,74 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/crypto_api.h"
 #include "store/pbkdf2.h"
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#include <bcrypt.h>
-#else
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#endif
 
 namespace password_hash {
 namespace detail {
-
-#ifdef _WIN32
-
-bool derive(const std::string& password, const unsigned char* salt, std::size_t salt_len,
-            uint32_t iterations, unsigned char* out, std::size_t out_len) {
-    BCRYPT_ALG_HANDLE alg = nullptr;
-    if (BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr,
-                                    BCRYPT_ALG_HANDLE_HMAC_FLAG) < 0) {
-        return false;
-    }
-    NTSTATUS status = BCryptDeriveKeyPBKDF2(
-        alg, reinterpret_cast<PUCHAR>(const_cast<char*>(password.data())),
-        static_cast<ULONG>(password.size()), const_cast<PUCHAR>(salt),
-        static_cast<ULONG>(salt_len), iterations, out, static_cast<ULONG>(out_len), 0);
-    BCryptCloseAlgorithmProvider(alg, 0);
-    return status >= 0;
-}
-
-static bool random_bytes(unsigned char* out, std::size_t len) {
-    return BCryptGenRandom(nullptr, out, static_cast<ULONG>(len),
-                           BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0;
-}
-
-static bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t len) {
-    // Constant time: every byte is looked at whatever the first difference.
-    volatile unsigned char diff = 0;
-    for (std::size_t i = 0; i < len; ++i) diff = diff | (a[i] ^ b[i]);
-    return diff == 0;
-}
-
-#else
-
-bool derive(const std::string& password, const unsigned char* salt, std::size_t salt_len,
-            uint32_t iterations, unsigned char* out, std::size_t out_len) {
-    if (password.size() > 0x7FFFFFFF || salt_len > 0x7FFFFFFF || out_len > 0x7FFFFFFF ||
-        iterations == 0 || iterations > 0x7FFFFFFF) {
-        return false;
-    }
-    return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt,
-                             static_cast<int>(salt_len), static_cast<int>(iterations),
-                             EVP_sha256(), static_cast<int>(out_len), out) == 1;
-}
-
-static bool random_bytes(unsigned char* out, std::size_t len) {
-    return RAND_bytes(out, static_cast<int>(len)) == 1;
-}
-
-static bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t len) {
-    return CRYPTO_memcmp(a, b, len) == 0;
-}
-
-#endif
 
 static const char kAlphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -155,8 +92,9 @@ static bool parse(const std::string& token, Parsed& parsed) {
 std::string make(const std::string& password) {
     unsigned char salt[detail::kSaltBytes];
     unsigned char hash[detail::kHashBytes];
-    if (!detail::random_bytes(salt, sizeof salt) ||
-        !detail::derive(password, salt, sizeof salt, detail::kIterations, hash, sizeof hash)) {
+    if (!platform::random_bytes(salt, sizeof salt) ||
+        !platform::pbkdf2_sha256(password, salt, sizeof salt, detail::kIterations, hash,
+                                 sizeof hash)) {
         // No error path to the form: storing anything else would either lose the password
         // or keep one that looks set but can never match.
         std::fputs("password hashing failed: no secure random source or hash\n", stderr);
@@ -174,28 +112,29 @@ bool claims_hash(const std::string& token) { return detail::prefix_length(token)
 
 namespace {
 
-// Stands in for the stored form when there is none to test against.
-const std::string& dummy_token() {
-    static const std::string token = [] {
-        unsigned char salt[detail::kSaltBytes];
-        unsigned char hash[detail::kHashBytes];
-        for (std::size_t i = 0; i < sizeof salt; ++i) salt[i] = static_cast<unsigned char>(i);
-        for (std::size_t i = 0; i < sizeof hash; ++i) hash[i] = static_cast<unsigned char>(~i);
-        return detail::encode_token(detail::kIterations, salt, hash);
-    }();
-    return token;
+// A hash of `iterations` rounds that nothing compares: the time a refusal still owes.
+void spend(const std::string& typed, uint32_t iterations) {
+    static const unsigned char salt[detail::kSaltBytes] = {};
+    unsigned char hash[detail::kHashBytes];
+    (void)platform::pbkdf2_sha256(typed, salt, sizeof salt, iterations, hash, sizeof hash);
 }
 
+// A refusal costs at least a hash at make()'s count, whatever the token: else the time
+// would tell which cards hold a token of fewer iterations, or one refused unhashed.
 bool matches_token(const std::string& token, const std::string& typed) {
     detail::Parsed parsed;
-    if (!detail::parse(token, parsed) || parsed.iterations > detail::kMaxCheckedIterations)
-        return false;
-    unsigned char hash[detail::kHashBytes];
-    if (!detail::derive(typed, parsed.salt, sizeof parsed.salt, parsed.iterations, hash,
-                        sizeof hash)) {
-        return false;
+    uint32_t spent = 0;
+    bool same = false;
+    if (detail::parse(token, parsed) && parsed.iterations <= detail::kMaxCheckedIterations) {
+        unsigned char hash[detail::kHashBytes];
+        if (platform::pbkdf2_sha256(typed, parsed.salt, sizeof parsed.salt, parsed.iterations,
+                                    hash, sizeof hash)) {
+            spent = parsed.iterations;
+            same = platform::same_bytes(hash, parsed.hash, sizeof hash);
+        }
     }
-    return detail::same_bytes(hash, parsed.hash, sizeof hash);
+    if (!same && spent < detail::kIterations) spend(typed, detail::kIterations - spent);
+    return same;
 }
 
 }  // namespace
@@ -209,7 +148,7 @@ bool matches(const std::string& stored, const std::string& typed) {
     return matches_token(stored, typed);
 }
 
-void match_none(const std::string& typed) { (void)matches_token(dummy_token(), typed); }
+void match_none(const std::string& typed) { (void)matches_token(std::string(), typed); }
 
 bool is_outdated(const std::string& stored) {
     detail::Parsed parsed;

@@ -9,10 +9,11 @@ namespace password_hash {
 // A new token for the password, with a fresh random salt.
 std::string make(const std::string& password);
 
-// Whether the typed text matches the stored form. An empty stored form (no
-// password set) matches only the empty text; refusing any other text there costs one
-// hash, as a wrong password does, so the time taken does not tell the two apart. A
-// token made with more than ten times make()'s iterations is refused without hashing.
+// Whether the typed text matches the stored form. An empty stored form (no password
+// set) matches only the empty text. A token made with more than ten times make()'s
+// iterations is refused without being hashed at its own count. Every refusal costs at
+// least one hash at make()'s count, whatever the stored form, so the time taken does
+// not tell a wrong password from a card without one or with a token of another count.
 bool matches(const std::string& stored, const std::string& typed);
 
 // Costs what a wrong password costs and matches nothing: the check for a student number

@@ -12,13 +12,9 @@ namespace detail {
 constexpr const char* kPrefix = "pbkdf2-sha256";
 constexpr uint32_t kIterations = 600000;
 constexpr uint32_t kMaxIterations = 100000000;   // the largest count of the token form
-constexpr uint32_t kMaxCheckedIterations = 10 * kIterations;  // above it, refused unhashed
+constexpr uint32_t kMaxCheckedIterations = 10 * kIterations;  // above it, never hashed
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
-
-// PBKDF2-HMAC-SHA256 of the password; false if the crypto library refuses.
-bool derive(const std::string& password, const unsigned char* salt, std::size_t salt_len,
-            uint32_t iterations, unsigned char* out, std::size_t out_len);
 
 // "pbkdf2-sha256$<iterations>$<salt>$<hash>", salt and hash in unpadded standard base64.
 std::string encode_token(uint32_t iterations, const unsigned char* salt,

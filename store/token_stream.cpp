@@ -1,7 +1,9 @@
 #include "store/token_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/crypto_api.h"
 #include "store/archive_numbers.h"
 
 void TokenWriter::put(const char* p, size_t n) {
@@ -48,14 +50,15 @@ bool TokenReader::next_slowly(const char*& p, size_t& n) {
         return true;
     }
     // The token runs past the buffer: gather it aside.
-    long_.assign(buf_ + start, pos_ - start);
+    long_.clear();
+    gather(buf_ + start, pos_ - start);
     for (;;) {
         if (!refill()) {
             cut_off_ = true;
             return false;
         }
         scan();
-        long_.append(buf_, pos_);
+        gather(buf_, pos_);
         if (pos_ < len_) break;
     }
     p = long_.data();
@@ -75,6 +78,24 @@ void TokenReader::scan() {
         if (pos_ == len_ || is_token_space(static_cast<unsigned char>(buf_[pos_]))) return;
         ++pos_;
     }
+}
+
+// Appends to the long token. Where it must grow, it moves to storage of its own making,
+// so that the storage it leaves is wiped before it is freed.
+void TokenReader::gather(const char* p, size_t n) {
+    if (n > long_.capacity() - long_.size()) {
+        std::string bigger;
+        bigger.reserve(std::max(2 * long_.capacity(), long_.size() + n));
+        bigger.append(long_);
+        platform::wipe(long_);
+        long_.swap(bigger);
+    }
+    long_.append(p, n);
+}
+
+TokenReader::~TokenReader() {
+    platform::wipe(buf_, sizeof buf_);
+    platform::wipe(long_);
 }
 
 bool TokenReader::refill() {

@@ -55,11 +55,14 @@ inline unsigned first_low_byte(const char* p) {
     return low == 0 ? 8 : unsigned(__builtin_ctzll(low)) / 8;
 }
 
+// A file's bytes may hold passwords in plain text: the reader wipes every byte it held
+// when it ends.
 class TokenReader {
 public:
     explicit TokenReader(FILE* f) : file_(f) {}
     TokenReader(const TokenReader&) = delete;
     TokenReader& operator=(const TokenReader&) = delete;
+    ~TokenReader();
 
     // The next token, or false at the end of the file. A token that the end of the
     // file cuts off is not taken: the writer ends every line, so a last token without
@@ -90,6 +93,7 @@ private:
     bool next_slowly(const char*& p, size_t& n);
     void scan();
     bool refill();
+    void gather(const char* p, size_t n);
 
     static constexpr size_t kSize = 1 << 16;
     FILE* file_;

@@ -240,6 +240,29 @@ TEST_F(StudentLogin, LogoutReturnsFromTheLoginFormAtOnce) {
     EXPECT_TRUE(shows(last(), 5, 5, u8"> 学生操作"));
 }
 
+// Nothing of the typed password is left in the memory that the login form frees by the
+// time it has ended: not in its box, not in the copies the check made, also when the
+// check renews a token of fewer iterations.
+TEST_F(StudentLogin, NoCopyOfTheTypedPasswordOutlivesTheForm) {
+    const std::string typed = "Login-typed-secret-31-past-thirty";
+    struct Case {
+        const char* what;
+        int id;
+        std::string token;
+    };
+    const std::vector<Case> cases = {{"current token", 12345678, password_hash::make(typed)},
+                                     {"older token", 22345678, test::token_for(typed, 1)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* node = card(c.id, "Li", 0, true, false, c.token);
+        log_in(std::to_string(c.id), typed);
+        click(kLogout);
+        EXPECT_EQ(freed_copies_of(typed, [] { scene_student_login(); }), 0);
+        EXPECT_TRUE(shows(last(), 5, 5, u8"> 学生操作")) << "logged in";
+        EXPECT_TRUE(password_hash::matches(node->card.get_password(), typed));
+    }
+}
+
 class StudentActivation : public StudentScene {};
 
 TEST_F(StudentActivation, ActivatesAtTheFirstDrawingAndReportsAfterwards) {

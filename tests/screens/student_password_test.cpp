@@ -163,6 +163,34 @@ TEST_F(StudentPassword, BothBoxesTakeThirtySixCharacters) {
     EXPECT_TRUE(password_hash::matches(node->card.get_password(), std::string(36, 'q')));
 }
 
+// Nothing of the typed password is left in the memory that a password form frees by the
+// time it has ended: not in its boxes, not in the copies its check made, whether it
+// stored the password or refused the entries.
+TEST_F(StudentPassword, NoCopyOfTheTypedPasswordOutlivesTheForm) {
+    const std::string typed = "Form-typed-secret-42-past-thirty";
+    struct Case {
+        const char* what;
+        bool setting;
+        std::string again;
+        bool stored;
+    };
+    const std::vector<Case> cases = {{"set", true, typed, true},
+                                     {"changed", false, typed, true},
+                                     {"entries differ", true, typed + "!", false}};
+    int id = 12345678;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* node = card(++id, "Li", 0, true, false, c.setting ? "" : password_token());
+        dev.boxes.clear();
+        enter(typed, c.again);
+        if (!c.stored) click(kBack);
+        const auto form = c.setting ? scene_student_set_password : scene_student_change_password;
+        EXPECT_EQ(freed_copies_of(typed, [&] { form(student_of(node)); }), 0);
+        EXPECT_EQ(password_hash::matches(node->card.get_password(), typed), c.stored);
+        EXPECT_EQ(dev.boxes.size(), c.stored ? 0u : 1u);
+    }
+}
+
 TEST_F(StudentPassword, ExitCancelledRedrawsTheFormWithItsTextsAndLooksNothingUp) {
     Node* node = card(12345678, "Li", 0, false);
     type_into(kPassword1, "abc");

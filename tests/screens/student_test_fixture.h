@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "console/win32-API.h"
@@ -12,6 +13,7 @@
 #include "store/DRAVO.h"
 #include "store/password_hash.h"
 #include "support/cards.h"
+#include "support/heap.h"
 #include "support/scene_test.h"
 
 namespace student_test {
@@ -58,6 +60,14 @@ inline constexpr At kBeginDate{25, 8};
 inline constexpr At kEndDate{55, 8};
 inline constexpr At kPlace{35, 8};
 inline constexpr At kQueryConfirm{73, 8};
+
+// How many of the heap blocks freed while `scene` runs hold the typed password. One of
+// more than 30 bytes lives in memory of its own, outside its box, and outgrows a growing
+// string's first storage. It is looked for without its first byte, as a string moved
+// from keeps the rest.
+inline long freed_copies_of(const std::string& typed, const std::function<void()>& scene) {
+    return test::freed_blocks_holding({typed.substr(1, 20)}, scene).at(0);
+}
 
 class StudentScene : public test::SceneTest {
 protected:

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "console/win32-API.h"
-#include "alloc_counter.h"
 #include "files_fixture.h"
 #include "store/record_arena.h"
 #include "support/console_test.h"
+#include "support/heap.h"
 #include "support/scene_test.h"
 
 using namespace files_test;

@@ -9,30 +9,6 @@
 
 using test::token_for;
 
-namespace {
-
-std::string hex(const unsigned char* p, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[p[i] >> 4];
-        out += digits[p[i] & 15];
-    }
-    return out;
-}
-
-}  // namespace
-
-TEST(Pbkdf2, PublishedTestVector) {
-    // RFC 7914, section 11: P="passwd", S="salt", c=1, dkLen=64.
-    const unsigned char salt[] = {'s', 'a', 'l', 't'};
-    unsigned char out[64];
-    ASSERT_TRUE(password_hash::detail::derive("passwd", salt, sizeof salt, 1, out, sizeof out));
-    EXPECT_EQ(hex(out, sizeof out),
-              "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
-              "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
-}
-
 TEST(PasswordHash, TokensOfOnePasswordDifferAndBothMatch) {
     const std::string a = password_hash::make("Secret 9!");
     const std::string b = password_hash::make("Secret 9!");

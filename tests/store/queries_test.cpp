@@ -200,7 +200,8 @@ TEST_F(Queries, AFailedLoginTakesOneHashWhateverTheNumber) {
         std::printf("%-30s %.6f s, %.3f of a wrong password\n", k.what, k.seconds, k.seconds / wrong);
     EXPECT_GE(kinds[1].seconds, 0.5 * wrong);
     EXPECT_GE(kinds[2].seconds, 0.5 * wrong);
-    EXPECT_LE(kinds[3].seconds, 0.1 * wrong) << "refused without hashing";
+    EXPECT_GE(kinds[3].seconds, 0.5 * wrong);
+    EXPECT_LE(kinds[3].seconds, 2 * wrong) << "never hashed at its own count";
 }
 
 TEST_F(Queries, ALoginRenewsATokenOfFewerIterationsOnly) {

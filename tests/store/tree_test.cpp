@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "alloc_counter.h"
 #include "store/Class.h"
 #include "store/DRAVO.h"
 #include "store/record_arena.h"
+#include "support/heap.h"
 
 namespace {
 

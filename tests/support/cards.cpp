@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/crypto_api.h"
 #include "store/DRAVO.h"
 #include "store/pbkdf2.h"
 
@@ -26,8 +27,8 @@ std::string token_for(const std::string& password, uint32_t iterations) {
     unsigned char salt[password_hash::detail::kSaltBytes];
     for (size_t i = 0; i < sizeof salt; ++i) salt[i] = static_cast<unsigned char>(i * 17 + 3);
     unsigned char hash[password_hash::detail::kHashBytes];
-    EXPECT_TRUE(password_hash::detail::derive(password, salt, sizeof salt, iterations, hash,
-                                              sizeof hash));
+    EXPECT_TRUE(
+        platform::pbkdf2_sha256(password, salt, sizeof salt, iterations, hash, sizeof hash));
     return password_hash::detail::encode_token(iterations, salt, hash);
 }
 
