@@ -233,6 +233,7 @@ void InputDecoder::csi(const std::string& params, char f) {
 }
 
 void InputDecoder::mouse(int b, int x, int y, bool release) {
+    if (b & 128) return;  // buttons 8 to 11 (back, forward): none that the console has
     static const DWORD bit[3] = {FROM_LEFT_1ST_BUTTON_PRESSED, FROM_LEFT_2ND_BUTTON_PRESSED,
                                  RIGHTMOST_BUTTON_PRESSED};
     int button = b & 3;

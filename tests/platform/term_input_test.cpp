@@ -236,6 +236,9 @@ TEST(TermInput, AReportDroppedChangesNothing) {
         {kConsole, "\x1b[1;10000A"},
         {kConsole, "\x1b[24;99999999999~"},
         {kConsole, "\x1b[1;5:2A"},
+        {kConsole, "\x1b[<128;5;5M"},  // the back button, no button of the console
+        {kConsole, "\x1b[<129;5;5M\x1b[<129;5;5m"},
+        {kConsole, "\x1b[M\xa0%%"},   // the same in the X10 form
     };
     for (const Case& c : cases) {
         InputDecoder d = decoder(c.window);
