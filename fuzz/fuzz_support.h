@@ -1,5 +1,5 @@
-// What the two readers' fuzz targets share: a scratch working folder, a quiet console stream, and
-// the input written to a data file.
+// What the two readers' fuzz targets share: a scratch working folder, a quiet console
+// stream, and the input written to a data file.
 #ifndef FUZZ_FUZZ_SUPPORT_H
 #define FUZZ_FUZZ_SUPPORT_H
 

@@ -25,6 +25,12 @@ struct FileInfo {
     int64_t modified_ns = 0;
 };
 
+// Whether something stands there that is no regular file: what is neither read nor
+// replaced.
+inline bool is_irregular(const FileInfo& info) {
+    return info.kind == FileKind::folder || info.kind == FileKind::other;
+}
+
 // Whether two looks found one file in one state.
 inline bool same_file(const FileInfo& a, const FileInfo& b) {
     return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&

@@ -337,7 +337,7 @@ void input(Node* root) {
     platform::FileInfo seen;
     FILE* f = platform::open_to_read(platform::save_path, false, seen);
     if (f == nullptr) {
-        if (seen.kind == platform::FileKind::folder || seen.kind == platform::FileKind::other)
+        if (platform::is_irregular(seen))
             window_refused_read_save(reason_not_regular(seen.kind));
         else
             window_failed_read_save(0, reason_of(errno));

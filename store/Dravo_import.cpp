@@ -114,7 +114,7 @@ void import_student(Node* root) {
     FILE* f = platform::open_to_read(platform::import_path, true, seen);
     if (f == nullptr) {
         // A file that the guard passed but that cannot be opened is not reported.
-        if (seen.kind == platform::FileKind::folder || seen.kind == platform::FileKind::other) {
+        if (platform::is_irregular(seen)) {
             go_to_x_y(34, 10);
             window_failed_import_file(reason_not_regular(seen.kind));
         }

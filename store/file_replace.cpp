@@ -73,8 +73,7 @@ Made write_new(const std::string& name, const FileInfo* like, bool text,
 bool copy_into(FILE* to, const std::string& from, const FileInfo& old, bool& refused) {
     FileInfo seen;
     FILE* in = platform::open_to_read(from, false, seen);
-    refused = in == nullptr && (seen.kind == platform::FileKind::folder ||
-                                seen.kind == platform::FileKind::other);
+    refused = in == nullptr && platform::is_irregular(seen);
     if (in == nullptr) return false;
     char buf[1 << 16];
     bool ok = true;
@@ -196,8 +195,11 @@ void remove_left_behind(const Place& p) {
     }
 }
 
-bool fail(std::string& why, const std::string& step, const std::string& reason) {
-    why = step + "（" + reason + "）";
+// A replacement that failed at `step` for `reason`: it kept nothing.
+bool fail(Replacement& r, const std::string& step, const std::string& reason) {
+    r.kept.clear();
+    r.changed = false;
+    r.why = step + "（" + reason + "）";
     return false;
 }
 
@@ -242,7 +244,7 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
     int error = 0;
     const Place here = place_of(named);
     if (!platform::follow_links(named, target, error))
-        return fail(r.why, "无法查看原文件" + here.base, reason_of(error));
+        return fail(r, "无法查看原文件" + here.base, reason_of(error));
     const Place there = place_of(target);
     // The file as the user knows it: by its name here, or by its path where a link leads.
     const std::string shown = there.folder == here.folder ? there.base : target;
@@ -250,14 +252,14 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
     if (here.folder != there.folder || here.base != there.base) remove_left_behind(here);
 
     FileInfo old;
-    if (!platform::look_at(target, old)) return fail(r.why, "无法查看原文件" + shown, reason_of(errno));
+    if (!platform::look_at(target, old)) return fail(r, "无法查看原文件" + shown, reason_of(errno));
     const bool replacing = old.kind != platform::FileKind::absent;
     if (replacing && old.kind != platform::FileKind::regular)
-        return fail(r.why, "无法替换原文件" + shown, reason_not_regular(old.kind));
+        return fail(r, "无法替换原文件" + shown, reason_not_regular(old.kind));
     if (replacing && !platform::may_write(target)) {
         const int e = errno;
         const bool refused = e == EACCES || e == EPERM || e == EROFS;
-        return fail(r.why, (refused ? "无权写入原文件" : "无法查看原文件") + shown, reason_of(e));
+        return fail(r, (refused ? "无权写入原文件" : "无法查看原文件") + shown, reason_of(e));
     }
     KeepOld keep = r.keep;
     if (replacing && r.known != nullptr && !same_file(old, *r.known)) {
@@ -270,9 +272,9 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
     const std::string fresh_shown = place_of(fresh).base;
     switch (write_new(fresh, replacing ? &old : nullptr, true, write, error, &r.written)) {
         case Made::not_created:
-            return fail(r.why, "无法创建新文件" + fresh_shown, reason_of(error));
+            return fail(r, "无法创建新文件" + fresh_shown, reason_of(error));
         case Made::not_written:
-            return fail(r.why, "无法写入新文件" + fresh_shown, reason_of(error));
+            return fail(r, "无法写入新文件" + fresh_shown, reason_of(error));
         case Made::ok:
             break;
     }
@@ -284,18 +286,14 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
         if (!saved) {
             remove_name(fresh);
             const std::string tried = keep == KeepOld::as_bak ? bak : r.kept;
-            r.kept.clear();
-            r.changed = false;
-            return fail(r.why, "无法保留原文件为" + place_of(tried).base, reason);
+            return fail(r, "无法保留原文件为" + place_of(tried).base, reason);
         }
         if (keep == KeepOld::as_bak) r.kept = bak;
     }
     if (!move_into_place(fresh, target, reason)) {
         remove_name(fresh);
         if (keep == KeepOld::under_own_name && !r.kept.empty()) remove_name(r.kept);
-        r.kept.clear();
-        r.changed = false;
-        return fail(r.why, "无法替换原文件" + shown, reason);
+        return fail(r, "无法替换原文件" + shown, reason);
     }
     platform::sync_folder(there.folder);
     if (here.folder != there.folder) platform::sync_folder(here.folder);

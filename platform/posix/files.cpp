@@ -33,6 +33,15 @@ void take(const struct stat& st, FileInfo& info) {
     info.modified_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+// What a stat call that answered `rc` found. An absent file is no failure where
+// `absent_ok`: true, kind absent.
+bool answer(int rc, const struct stat& st, FileInfo& info, bool absent_ok) {
+    info = FileInfo{};
+    if (rc != 0) return absent_ok && errno == ENOENT;
+    take(st, info);
+    return true;
+}
+
 // The owner first, since a change of owner may clear the set-id bits of the mode. Where
 // the system refuses the owner, the file still takes the group when the user may give
 // it, and else stays the user's own.
@@ -56,11 +65,8 @@ bool process_alive(unsigned long pid) { return kill(pid_t(pid), 0) == 0 || errno
 bool could_be_pid(unsigned long n) { return n != 0 && n < 4194304; }
 
 bool look_at(const std::string& path, FileInfo& info) {
-    info = FileInfo{};
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
-    take(st, info);
-    return true;
+    return answer(stat(path.c_str(), &st), st, info, true);
 }
 
 FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
@@ -77,12 +83,9 @@ FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
     struct stat st;
     int flags = 0;
     FILE* f = nullptr;
-    if (fstat(fd, &st) == 0) {
-        take(st, info);
-        if (info.kind == FileKind::regular && (flags = fcntl(fd, F_GETFL)) != -1 &&
-            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1)
-            f = fdopen(fd, text ? "r" : "rb");
-    }
+    if (answer(fstat(fd, &st), st, info, false) && info.kind == FileKind::regular &&
+        (flags = fcntl(fd, F_GETFL)) != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1)
+        f = fdopen(fd, text ? "r" : "rb");
     if (f == nullptr) {
         const int e = errno;
         close(fd);
@@ -92,19 +95,13 @@ FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
 }
 
 bool look_at_name(const std::string& name, FileInfo& info) {
-    info = FileInfo{};
     struct stat st;
-    if (lstat(name.c_str(), &st) != 0) return errno == ENOENT;
-    take(st, info);
-    return true;
+    return answer(lstat(name.c_str(), &st), st, info, true);
 }
 
 bool look_at(FILE* f, FileInfo& info) {
-    info = FileInfo{};
     struct stat st;
-    if (fstat(fileno(f), &st) != 0) return false;
-    take(st, info);
-    return true;
+    return answer(fstat(fileno(f), &st), st, info, false);
 }
 
 bool may_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }

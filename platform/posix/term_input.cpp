@@ -236,38 +236,33 @@ void InputDecoder::mouse(int b, int x, int y, bool release) {
     if (b & 128) return;  // buttons 8 to 11 (back, forward): none that the console has
     static const DWORD bit[3] = {FROM_LEFT_1ST_BUTTON_PRESSED, FROM_LEFT_2ND_BUTTON_PRESSED,
                                  RIGHTMOST_BUTTON_PRESSED};
-    int button = b & 3;
-    // Checked before anything changes: a report of no console cell gives no record, or a
-    // press that never reached the console would stay held. Only a release there still
-    // lets its button go, or a drag out of the console would leave it held.
-    if (x < 1 || x > window.Right - window.Left + 1 || y < 1 || y > window.Bottom - window.Top + 1) {
-        if (release && !(b & (32 | 64))) held_ = button == 3 ? 0 : held_ & ~bit[button];
-        return;
+    const int button = b & 3;
+    const bool wheel = b & 64, moved = b & 32;
+    const bool inside =
+        x >= 1 && x <= window.Right - window.Left + 1 && y >= 1 && y <= window.Bottom - window.Top + 1;
+    // Only a cell of the console gives a record, and only there does a press hold its
+    // button, or a press that never reached the console would stay held. A release lets
+    // its button go wherever it is, or a drag out of the console would leave it held.
+    if (release && !wheel && !moved) {
+        held_ = button == 3 ? 0 : held_ & ~bit[button];  // the X10 form does not say which went up
+    } else if (inside && !wheel && !moved) {
+        if (button == 3) return;
+        held_ |= bit[button];
     }
+    if (!inside) return;
     INPUT_RECORD r{};
     r.EventType = MOUSE_EVENT;
     MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
     m.dwMousePosition = COORD{static_cast<SHORT>(window.Left + x - 1), static_cast<SHORT>(window.Top + y - 1)};
     m.dwControlKeyState = ((b & 4) ? SHIFT_PRESSED : 0) | ((b & 8) ? kAlt : 0) | ((b & 16) ? kCtrl : 0);
-    if (b & 64) {
-        // The wheel: its movement in the high word, positive away from the user.
-        bool horizontal = button >= 2;
-        short delta = (button & 1) ? -120 : 120;
-        m.dwButtonState = (static_cast<DWORD>(static_cast<WORD>(delta)) << 16) | held_;
-        m.dwEventFlags = horizontal ? MOUSE_HWHEELED : MOUSE_WHEELED;
-    } else if (b & 32) {
-        m.dwButtonState = held_;
+    m.dwButtonState = held_;
+    if (wheel) {
+        // Its movement in the high word, positive away from the user.
+        const short delta = (button & 1) ? -120 : 120;
+        m.dwButtonState |= static_cast<DWORD>(static_cast<WORD>(delta)) << 16;
+        m.dwEventFlags = button >= 2 ? MOUSE_HWHEELED : MOUSE_WHEELED;
+    } else if (moved) {
         m.dwEventFlags = MOUSE_MOVED;
-    } else if (release) {
-        if (button == 3)
-            held_ = 0;  // the X10 form does not say which button went up
-        else
-            held_ &= ~bit[button];
-        m.dwButtonState = held_;
-    } else {
-        if (button == 3) return;
-        held_ |= bit[button];
-        m.dwButtonState = held_;
     }
     out.push_back(r);
 }

@@ -67,17 +67,22 @@ void take_identity(HANDLE h, FileInfo& info) {
                 about.ftLastWriteTime.dwLowDateTime) * 100;
 }
 
+// The kind, mode and size of what a stat call found.
+void take(const struct _stat64& st, FileInfo& info) {
+    info.kind = (st.st_mode & _S_IFMT) == _S_IFREG   ? FileKind::regular
+                : (st.st_mode & _S_IFMT) == _S_IFDIR ? FileKind::folder
+                                                     : FileKind::other;
+    info.mode = unsigned(st.st_mode & 07777);
+    info.size = uint64_t(st.st_size);
+}
+
 }  // namespace
 
 bool look_at(const std::string& path, FileInfo& info) {
     info = FileInfo{};
     struct _stat64 st;
     if (_stat64(path.c_str(), &st) != 0) return errno == ENOENT;
-    info.kind = (st.st_mode & _S_IFMT) == _S_IFREG   ? FileKind::regular
-                : (st.st_mode & _S_IFMT) == _S_IFDIR ? FileKind::folder
-                                                     : FileKind::other;
-    info.mode = unsigned(st.st_mode & 07777);
-    info.size = uint64_t(st.st_size);
+    take(st, info);
     HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -95,9 +100,7 @@ bool look_at(FILE* f, FileInfo& info) {
     info = FileInfo{};
     struct _stat64 st;
     if (_fstat64(_fileno(f), &st) != 0) return false;
-    info.kind = (st.st_mode & _S_IFMT) == _S_IFREG ? FileKind::regular : FileKind::other;
-    info.mode = unsigned(st.st_mode & 07777);
-    info.size = uint64_t(st.st_size);
+    take(st, info);
     take_identity(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))), info);
     return true;
 }
@@ -115,11 +118,13 @@ FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
     }
     FILE* f = nullptr;
     HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    struct _stat64 st;
     if (GetFileType(h) != FILE_TYPE_DISK) {
         info.kind = FileKind::other;
-    } else if (look_at(path, info) && info.kind == FileKind::regular) {
+    } else if (_fstat64(fd, &st) == 0) {
+        take(st, info);
         take_identity(h, info);
-        f = _fdopen(fd, text ? "r" : "rb");
+        if (info.kind == FileKind::regular) f = _fdopen(fd, text ? "r" : "rb");
     }
     if (f == nullptr) {
         const int e = errno;
