@@ -5,10 +5,12 @@
 #include <curses.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -235,18 +237,25 @@ std::string sent_on_signals(const std::string& path) {
     return at == std::string::npos ? std::string() : all.substr(at + 9);
 }
 
-TEST_F(Terminal, ASecondOwningDeviceSendsOnlyItsOwnRestoreAndTakeBack) {
+// What a child making devices for `terms` (stop_and_end_after) wrote once the signals
+// came; a failure of the test when it did not end by SIGTERM.
+std::string sent_by_child(const std::vector<const char*>& terms, FILE* in) {
     char path[] = "/tmp/terminal-device-XXXXXX";
     const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
+    if (fd < 0) {
+        ADD_FAILURE() << "no scratch file: " << std::strerror(errno);
+        return {};
+    }
     close(fd);
-    EXPECT_EXIT(stop_and_end_after({"screen"}, in_, path), ::testing::ExitedWithCode(128 + SIGTERM),
-                "");
-    const std::string alone = sent_on_signals(path);
-    EXPECT_EXIT(stop_and_end_after({"xterm-256color", "screen"}, in_, path),
-                ::testing::ExitedWithCode(128 + SIGTERM), "");
-    const std::string second = sent_on_signals(path);
+    EXPECT_EXIT(stop_and_end_after(terms, in, path), ::testing::ExitedWithCode(128 + SIGTERM), "");
+    const std::string sent = sent_on_signals(path);
     std::remove(path);
+    return sent;
+}
+
+TEST_F(Terminal, ASecondOwningDeviceSendsOnlyItsOwnRestoreAndTakeBack) {
+    const std::string alone = sent_by_child({"screen"}, in_);
+    const std::string second = sent_by_child({"xterm-256color", "screen"}, in_);
     // screen's own: mouse reports off, main screen (rmcup), then the alternate one (smcup).
     EXPECT_NE(alone.find("\x1b[?1006l"), std::string::npos) << alone;
     EXPECT_NE(alone.find("\x1b[?1049l"), std::string::npos) << alone;
@@ -257,14 +266,7 @@ TEST_F(Terminal, ASecondOwningDeviceSendsOnlyItsOwnRestoreAndTakeBack) {
 // The emergency restore writes what the terminal is to act on, never terminfo's padding
 // marks, which vt100's sgr0 holds ("\e[m^O$<2>") and which would stay on the screen.
 TEST_F(Terminal, TheRestoreOnASignalWritesNoPaddingMarks) {
-    char path[] = "/tmp/terminal-device-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    EXPECT_EXIT(stop_and_end_after({"vt100"}, in_, path), ::testing::ExitedWithCode(128 + SIGTERM),
-                "");
-    const std::string sent = sent_on_signals(path);
-    std::remove(path);
+    const std::string sent = sent_by_child({"vt100"}, in_);
     EXPECT_NE(sent.find("\x1b[m\x0f"), std::string::npos) << sent;
     EXPECT_EQ(sent.find("$<"), std::string::npos) << sent;
 }
