@@ -91,10 +91,21 @@ TEST(PasswordHash, AlteredTokensAreRefused) {
         EXPECT_FALSE(password_hash::is_hash(t)) << t;
         EXPECT_FALSE(password_hash::matches(t, "abc")) << t;
     }
-    std::string flipped = good;
-    flipped[third + 5] = flipped[third + 5] == 'A' ? 'B' : 'A';
-    EXPECT_TRUE(password_hash::is_hash(flipped));
-    EXPECT_FALSE(password_hash::matches(flipped, "abc"));
+    // One bit of the hash changed, at its start and in its last byte: the token stays
+    // well formed (the last character's two unused bits stay zero) and must not match.
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    struct Flip {
+        size_t at;  // in the hash's text
+        int bit;    // of the character's six
+    };
+    for (const Flip f : {Flip{5, 0}, Flip{41, 0}, Flip{42, 2}, Flip{42, 5}}) {
+        std::string flipped = good;
+        char& c = flipped[third + 1 + f.at];
+        c = alphabet[alphabet.find(c) ^ (1u << f.bit)];
+        EXPECT_TRUE(password_hash::is_hash(flipped)) << flipped;
+        EXPECT_FALSE(password_hash::matches(flipped, "abc")) << flipped;
+    }
     EXPECT_TRUE(password_hash::is_hash(pre + "100000000$" + salt + "$" + hash));
 }
 
