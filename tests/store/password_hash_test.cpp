@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 
+#include "failing_calls.h"
+#include "platform/crypto_api.h"
 #include "store/password_hash.h"
 #include "store/pbkdf2.h"
 #include "support/cards.h"
@@ -143,3 +146,19 @@ TEST(PasswordHash, ATokenOfTenTimesTheCurrentCountStillMatches) {
         << "the token must carry the largest count that is hashed";
     EXPECT_TRUE(password_hash::matches(token, "pw"));
 }
+
+#ifndef _WIN32
+// A salt the random source did not fill would be whatever the stack held: no token is
+// made of it. RAND_bytes fails with 0, and with -1 where there is no random source.
+TEST(PasswordHashDeathTest, NoTokenIsMadeWhenTheRandomSourceFails) {
+    for (const int error : {EIO, ENOSYS}) {
+        failing_calls::Plan plan;
+        plan.fail(failing_calls::Call::RAND_bytes, error, 0);
+        unsigned char salt[password_hash::detail::kSaltBytes] = {};
+        EXPECT_FALSE(platform::random_bytes(salt, sizeof salt)) << error;
+        EXPECT_DEATH(password_hash::make("pw"), "no secure random source") << error;
+    }
+    unsigned char salt[password_hash::detail::kSaltBytes] = {};
+    EXPECT_TRUE(platform::random_bytes(salt, sizeof salt));
+}
+#endif
