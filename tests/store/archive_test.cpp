@@ -121,6 +121,48 @@ TEST_F(Archive, WritesThePlainTokenFormatByteForByte) {
     EXPECT_EQ(b->card.get_num(), 2247483647LL);
 }
 
+// The cards follow the tree in preorder: a node, its left subtree, its right subtree.
+// With the priorities fixed, cards 1 to 7 added in ascending order make the tree
+//             4
+//         2       6
+//       1   3   5   7
+// so every writer, plain or escaped, full or appending, gives 4 2 1 3 6 5 7.
+TEST_F(Archive, TheCardsAreWrittenInPreorderOfTheTree) {
+    const int priority[] = {0, 4, 2, 5, 1, 6, 3, 7};  // by student number
+    const std::vector<int> preorder = {4, 2, 1, 3, 6, 5, 7};
+    struct Writer {
+        const char* what;
+        std::string name_of_1;  // a blank in it needs the escaped form
+        std::function<void(Node*)> write;
+    };
+    const std::vector<Writer> writers = {
+        {"output, plain", "n1", [](Node* r) { ASSERT_TRUE(output(r)); }},
+        {"output, escaped", "n 1", [](Node* r) { ASSERT_TRUE(output(r)); }},
+        {"out_all", "n1", [](Node* r) { out_all(r->rson); }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        std::filesystem::remove(kSave);
+        Node* r = fresh_register();
+        for (int id = 1; id <= 7; ++id) {
+            Node* n = new Node(id == 1 ? w.name_of_1 : "n" + std::to_string(id), "c", "m", "k", id,
+                               0, false, 100000000 + id, false, false, "");
+            n->card.change_value(priority[id]);
+            add(*r, *n);
+        }
+        ASSERT_EQ(r->rson->card.get_id(), 4);
+        w.write(r);
+        const bool escaped = w.name_of_1 != "n1";
+        std::string expected = escaped ? kMark : "";
+        for (const int id : preorder)
+            expected += (id == 1 ? (escaped ? std::string("%n%201") : w.name_of_1)
+                                 : "n" + std::to_string(id)) +
+                        " c m k " + std::to_string(id) + "\n0.000000 0 10000000" +
+                        std::to_string(id) + " 0 0 $\n0\n0\n";
+        EXPECT_EQ(read_text_file(kSave), expected);
+    }
+}
+
 TEST_F(Archive, EmptyRegisterIsAnEmptyFileAndLeavesNoScratchFile) {
     const std::string old = "old b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
     write_file(kSave, old);
