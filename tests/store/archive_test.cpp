@@ -360,6 +360,28 @@ TEST_F(Archive, EscapedTokensStayWithinNinetyNineBytesAndPlainTextsAreUntouched)
     EXPECT_NE(file.find(" %a%20b % %x%25y 5\n"), std::string::npos);
 }
 
+// In an escaped archive a control byte, DEL among them, is written as its escape: alone,
+// after a GBK lead byte that it cannot pair with, and after a whole GBK character.
+TEST_F(Archive, AnEscapedArchiveWritesEveryControlByteAsItsEscape) {
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char b : test::control_bytes()) {
+        const unsigned char u = static_cast<unsigned char>(b);
+        SCOPED_TRACE(int(u));
+        const std::string escape = std::string("%") + hex[u >> 4] + hex[u & 15];
+        Node* r = fresh_register();
+        add_card(r, "a b", 1, 0, "", std::string(1, b), "\x81" + std::string(1, b),
+                 "\xD6\xD0" + std::string(1, b));
+        ASSERT_TRUE(output(r));
+        EXPECT_EQ(read_text_file(kSave), kMark + "%a%20b %" + escape + " %\x81" + escape +
+                                            " %\xD6\xD0" + escape +
+                                            " 1\n0.000000 0 100000001 0 0 $\n0\n0\n");
+        Node* back = fresh_register();
+        load(back);
+        EXPECT_EQ(cards(back), cards(r));
+    }
+    EXPECT_TRUE(dev.boxes.empty());
+}
+
 // Whether every byte of 0x81 to 0xFE begins a GBK pair with the byte after it.
 bool valid_gbk(const std::string& s) {
     for (size_t i = 0; i < s.size(); ++i) {
