@@ -534,6 +534,7 @@ struct Malformed {
 TEST_F(Archive, MalformedFilesKeepTheCardsBeforeTheFaultAndSaySo) {
     const std::string good = "a b c d 1\n1.000000 0 100000001 0 0 $\n0\n0\n";
     const std::string card2 = "e f g h 2\n0.000000 0 100000002 0 0 $\n";
+    const std::string card3 = "i j k l 3\n0.000000 0 100000003 0 0 $\n0\n0\n";
     const std::vector<Malformed> cases = {
         {"count beyond the records", good + card2 + "5\n1.000000 s 1\n2.000000 s 2\n", {1}, false},
         {"huge count, nothing after", good + card2 + "2147483647\n", {1}, false},
@@ -557,6 +558,9 @@ TEST_F(Archive, MalformedFilesKeepTheCardsBeforeTheFaultAndSaySo) {
         {"the mark with more on its line", "%NELK-ARCHIVE texts escaped as %XX 7\n0.000000 0 100000007 0 0 $\n0\n0\n", {}, false},
         // Earlier runs wrote escapes without the mark; where the plain tokens cannot
         // be read, the archive is read that way.
+        // When neither reading is whole, the plain one stands, whichever read further.
+        {"neither whole, the second further", good + "%a% %b c d e 2\n0.000000 0 100000002 0 0 $\n0\n0\n" + card3 + "x", {1}, false},
+        {"neither whole, the plain further", good + "%a% c d e 2\n0.000000 0 100000002 0 0 $\n0\n0\n" + card3 + "x", {1, 2, 3}, false},
         {"an earlier run's long text", good + "%" + std::string(97, 'x') + "% %yy c d e 6\n0.000000 0 100000006 0 0 $\n1\n1.000000 % 20200101\n0\n", {1, 6}, true},
     };
     for (const Malformed& m : cases) {
