@@ -5,6 +5,7 @@
 #include <process.h>
 #define getpid _getpid
 #else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -778,7 +779,7 @@ TEST_F(Archive, AnArchiveThatChangedOnDiskIsKeptUnderANameOfItsOwn) {
         const char* what;
         std::function<void()> make;
     };
-    const std::vector<Change> changes = {
+    std::vector<Change> changes = {
         {"an editor saved it in place",
          [&] {
              FILE* f = std::fopen(kSave, "ab");
@@ -798,6 +799,27 @@ TEST_F(Archive, AnArchiveThatChangedOnDiskIsKeptUnderANameOfItsOwn) {
                  kSave, std::filesystem::last_write_time(kSave) + std::chrono::seconds(1));
          }},
     };
+#ifndef _WIN32
+    // Same file, same size, same second: only the nanoseconds tell.
+    changes.push_back({"rewritten in place within the same second", [&] {
+                           struct stat before;
+                           ASSERT_EQ(stat(kSave, &before), 0);
+                           FILE* f = std::fopen(kSave, "r+b");
+                           ASSERT_NE(f, nullptr);
+                           std::fputs("OURS", f);
+                           std::fclose(f);
+                           timespec times[2] = {before.st_atim, before.st_mtim};
+                           times[1].tv_nsec = (before.st_mtim.tv_nsec + 500000000) % 1000000000;
+                           ASSERT_EQ(utimensat(AT_FDCWD, kSave, times, 0), 0);
+                           struct stat after;
+                           ASSERT_EQ(stat(kSave, &after), 0);
+                           ASSERT_EQ(after.st_ino, before.st_ino);
+                           ASSERT_EQ(after.st_size, before.st_size);
+                           ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+                           ASSERT_NE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec)
+                               << "the file system keeps no nanoseconds";
+                       }});
+#endif
     for (const bool after_export : {false, true}) {
         for (const Change& c : changes) {
             SCOPED_TRACE(std::string(c.what) + (after_export ? ", after an export" : ", after the load"));
