@@ -135,19 +135,29 @@ public:
     bool token() { return tokens_.next(p_, n_); }
 
     archive_text::Read text_or_end(std::string& out) {
-        return archive_text::read(tokens_, form_, out);
+        const archive_text::Read got = archive_text::read(tokens_, form_, out);
+        too_long_ = too_long_ || got == archive_text::Read::too_long;
+        return got;
     }
     bool text(std::string& out) { return text_or_end(out) == archive_text::Read::text; }
     // Whether the file ended inside a token, not after one.
     bool cut_off() const { return tokens_.cut_off(); }
+    // Whether a token or a text was longer than any the archive holds.
+    bool too_long() const { return too_long_ || tokens_.too_long(); }
 
-    bool integer(int& out) { return token() && archive_numbers::parse_int(p_, n_, out); }
-
-    bool integer64(int64_t& out) {
-        return token() && archive_numbers::parse_int64(p_, n_, INT64_MIN, INT64_MAX, out);
+    // A number's token is no longer than its longest form.
+    bool integer(int& out) {
+        return tokens_.next(p_, n_, archive_numbers::kMaxInt) && archive_numbers::parse_int(p_, n_, out);
     }
 
-    bool real(double& out) { return token() && archive_numbers::parse_double(p_, n_, out); }
+    bool integer64(int64_t& out) {
+        return tokens_.next(p_, n_, archive_numbers::kMaxInt) &&
+               archive_numbers::parse_int64(p_, n_, INT64_MIN, INT64_MAX, out);
+    }
+
+    bool real(double& out) {
+        return tokens_.next(p_, n_, archive_numbers::kMaxFixed) && archive_numbers::parse_double(p_, n_, out);
+    }
 
     bool flag(bool& out) {
         int v;
@@ -178,6 +188,7 @@ public:
 private:
     TokenReader tokens_;
     Form form_;
+    bool too_long_ = false;
 };
 
 void free_list(Block* b) {
@@ -219,6 +230,7 @@ struct Loaded {
     std::vector<Node*> cards;
     std::vector<PlainPassword> plain_passwords;  // hashed together once a read is chosen
     bool whole = false;
+    bool too_long = false;  // it stopped at a text or token longer than any it holds
 };
 
 void free_cards(const std::vector<Node*>& cards) {
@@ -256,6 +268,7 @@ Loaded read_cards(FILE* f, Form form) {
         got.cards.push_back(node);
         if (plain) got.plain_passwords.push_back({&node->card, std::move(password)});
     }
+    got.too_long = r.too_long();
     platform::wipe(password);  // a plain one of a card that was not whole
     return got;
 }
@@ -322,6 +335,8 @@ bool output(Node* root) {
     else if (r.keep == KeepOld::under_own_name && !r.kept.empty())
         window_kept_old_save(r.kept, knows == Knows::nothing ? KeptBecause::not_loaded
                                                              : KeptBecause::loaded_in_part);
+    else if (!r.bak_refused.empty())
+        window_kept_old_save(r.kept, KeptBecause::bak_refused, {r.bak_refused});
     knows = Knows::whole;
     archive = r.written;
     written_last = true;
@@ -374,19 +389,28 @@ void input(Node* root) {
         }
     }
     const int read_error = errno;
+    // Read in place by another writer meanwhile, it may have given a mix of two archives.
+    platform::FileInfo by_fd, by_name;
+    const bool changed = !unreadable && (!platform::look_at(f, by_fd) || !same_file(by_fd, seen) ||
+                                         !platform::look_at(platform::save_path, by_name) ||
+                                         !same_file(by_name, seen));
     std::fclose(f);
     change_passwords(got.plain_passwords, window_hash_progress);
     if (!got.plain_passwords.empty()) window_hash_progress_end(got.plain_passwords.size());
     for (Node* n : got.cards) add(*root, *n);
-    if (got.whole && !unreadable) {
+    const bool whole = got.whole && !unreadable && !changed;
+    if (whole) {
         knows = Knows::whole;
         archive = seen;
         written_last = false;
     }
     if (unreadable)
         window_failed_read_save(int(got.cards.size()), reason_of(read_error));
+    else if (changed)
+        window_failed_import_save(int(got.cards.size()), LoadStop::changed);
     else if (!got.whole)
-        window_failed_import_save(int(got.cards.size()));
+        window_failed_import_save(int(got.cards.size()),
+                                  got.too_long ? LoadStop::too_long : LoadStop::spoiled);
 }
 
 void archive_load_forget_for_tests() { knows = Knows::nothing; }

@@ -9,6 +9,7 @@
 #include "platform/file_api.h"
 #include "screens/FrontEnd.h"
 #include "store/DRAVO.h"
+#include "store/archive_text.h"
 #include "store/file_replace.h"
 
 namespace {
@@ -49,10 +50,12 @@ public:
                 }
                 after_blank_ = false;
             }
-            // The rest of the run of ordinary bytes belongs to the same field.
+            // The rest of the run of ordinary bytes belongs to the same field. A field
+            // longer than any text is no student's; the line's rest is not kept.
             size_t end = i + 1;
             while (end < n && p[end] != ' ' && p[end] != '\r' && p[end] != '\n') ++end;
-            fields_[now_].append(p + i, end - i);
+            if (good_ && fields_[now_].size() + (end - i) > archive_text::kMaxText) good_ = false;
+            if (good_) fields_[now_].append(p + i, end - i);
             i = end;
         }
     }
@@ -60,6 +63,12 @@ public:
     // The last line may end at the end of the file; an empty file has no line.
     void end() {
         if (any_ && last_ != '\n') finish();
+    }
+
+    // A read failed inside the current line, which is not taken.
+    void cut(int error) {
+        go_to_x_y(34, 9 + count_);
+        window_failed_import_read(count_, reason_of(error));
     }
 
 private:
@@ -122,8 +131,23 @@ void import_student(Node* root) {
     }
     LineReader lines(root);
     char buf[1 << 14];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) lines.feed(buf, got);
-    lines.end();
+    for (;;) {
+        const size_t got = platform::read_bytes(f, buf, sizeof buf);
+        if (std::ferror(f)) {
+            // The bytes of the cut read may end inside a line: only the lines they end
+            // are taken.
+            const int error = errno;
+            size_t whole = got;
+            while (whole > 0 && buf[whole - 1] != '\n') --whole;
+            lines.feed(buf, whole);
+            lines.cut(error);
+            break;
+        }
+        if (got == 0) {
+            lines.end();
+            break;
+        }
+        lines.feed(buf, got);
+    }
     std::fclose(f);
 }

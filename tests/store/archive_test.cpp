@@ -128,7 +128,7 @@ TEST_F(Archive, EmptyRegisterIsAnEmptyFileAndLeavesNoScratchFile) {
     EXPECT_TRUE(output(root_));
     EXPECT_EQ(read_file(kSave), "");
     EXPECT_EQ(read_file("data/save.txt.bak"), old);
-    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
     load(root_);
     EXPECT_TRUE(nodes_below(root_).empty());
     EXPECT_TRUE(dev.boxes.empty());
@@ -371,9 +371,12 @@ TEST_F(Archive, ReadsThePlainFormatWithCrLfAndReversesTheLists) {
 }
 
 TEST_F(Archive, LongTokensOfTheFileAreReadWholeWithoutOverrun) {
-    const std::string huge(200000, 'h');  // runs over the reader's buffer more than once
-    write_file(kSave, huge + " " + std::string(150, 'c') + " m k 7\n0.000000 0 100000007 0 0 $\n0\n0\n");
+    // The longest text the reader takes, across the edge of its 64 KiB buffer.
+    const std::string huge(4096, 'h');
+    write_file(kSave, std::string(65536 - 2000, ' ') + huge + " " + std::string(150, 'c') +
+                          " m k 7\n0.000000 0 100000007 0 0 $\n0\n0\n");
     load(root_);
+    EXPECT_TRUE(dev.boxes.empty());
     Node* n = find(*root_, 7);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->card.get_student().get_name(), huge);
@@ -386,8 +389,11 @@ TEST_F(Archive, NulsAndControlBytesInsidePlainTokensBelongToTheirText) {
     const std::string nul("a\0b", 3);
     for (size_t pad : {size_t(0), size_t(65533), size_t(65534), size_t(65535), size_t(65536)}) {
         SCOPED_TRACE(pad);
-        const std::string name = std::string(pad, 'p') + nul;
-        write_file(kSave, name + " \x01\x1F " + nul + " k\x7F 1\n0.000000 0 100000001 0 0 $\n1\n" +
+        // Blanks before the name put its bytes where the pad says, the name no longer
+        // than a text may be.
+        const size_t letters = std::min(pad, size_t(4000));
+        const std::string name = std::string(letters, 'p') + nul;
+        write_file(kSave, std::string(pad - letters, ' ') + name + " \x01\x1F " + nul + " k\x7F 1\n0.000000 0 100000001 0 0 $\n1\n" +
                               "1.000000 " + nul + "\x1A 20200101\n0\n");
         Node* r = fresh_register();
         dev.boxes.clear();
@@ -692,7 +698,7 @@ TEST_F(Archive, ADamagedArchiveThenAnExportKeepsTheWholeFileUnderANameOfItsOwn) 
                                   u8"\n以后的导出不会覆盖它");
     }
     EXPECT_EQ(read_file("data/save.txt.bak"), "an earlier backup\n");
-    EXPECT_EQ(data_folder().size(), 4u);
+    EXPECT_EQ(data_folder().size(), 5u) << "with the lock file";
 }
 
 // The box of an export that kept the archive there under a name of its own.
@@ -799,8 +805,8 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
         std::string step, reason;
     };
     const std::vector<Fault> faults = {
-        {"the new file's place", "data/save.txt." + pid + ".new", u8"无法创建新文件<new>",
-         std::strerror(EEXIST)},
+        {"the lock file's place", "data/save.txt.lock/full", u8"无法锁定文件save.txt.lock",
+         u8"该处是文件夹，不是普通文件"},
         {"the backup's place", "data/save.txt.bak/full", u8"无法保留原文件为save.txt.bak",
          kFolderInTheWay},
     };
@@ -825,7 +831,7 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     EXPECT_FALSE(output(root_));
     EXPECT_FALSE(std::filesystem::exists("data"));
     ASSERT_EQ(dev.boxes.size(), 1u);
-    expect_export_failure(dev.boxes[0], u8"无法创建新文件<new>", kNoSuchFile);
+    expect_export_failure(dev.boxes[0], u8"无法锁定文件save.txt.lock", kNoSuchFile);
 
     // data is a plain file.
     write_file("data", "not a folder");
@@ -898,7 +904,8 @@ TEST_F(Archive, ASaveThatFailsInAChildIsReportedAndLeavesTheArchiveAsItWas) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(read_file(kSave), old);
-        EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
+        // The lock file of the first export stays, for every later one.
+        EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.lock"}));
     }
 }
 
@@ -1038,7 +1045,7 @@ TEST_F(Archive, ARewriteWhoseSeekFailsFailsTheExport) {
         EXPECT_FALSE(output(root_));
     }
     EXPECT_EQ(read_file(kSave), old);
-    EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.lock"}));
     ASSERT_EQ(dev.boxes.size(), 1u);
     expect_export_failure(dev.boxes[0], u8"无法写入新文件<new>", std::strerror(EIO));
     EXPECT_TRUE(output(root_));
@@ -1245,9 +1252,9 @@ TEST_F(Archive, MissingArchiveLoadsNothing) {
 // sees that.
 TEST_F(Archive, AnArchiveCutInsideATokenLongerThanTheBufferLoadsTheCardsBeforeIt) {
     const std::string card = "a b c d 1\n1.000000 0 100000001 0 0 $\n0\n0\n";
-    for (size_t token : {size_t(70000), size_t(140000)}) {
+    for (size_t token : {size_t(200), size_t(4000)}) {
         SCOPED_TRACE(token);
-        write_file(kSave, card + std::string(token, 'x'));
+        write_file(kSave, card + std::string(65536 - card.size() - 100, ' ') + std::string(token, 'x'));
         Node* r = fresh_register();
         dev.boxes.clear();
         load(r);

@@ -162,7 +162,7 @@ TEST(FileReplace, ALinkAtTheNewFilesNameIsNotFollowed) {
     EXPECT_EQ(read_file("elsewhere"), "not to be touched\n");
     EXPECT_EQ(read_file(kFile), "archive\n");
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(kFile)));
-    EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.lock"}));
 }
 
 // A replacement killed while it writes leaves its new file behind; the next one clears
@@ -197,7 +197,7 @@ TEST(FileReplace, NewFilesOfKilledReplacementsAreRemovedByTheNext) {
     EXPECT_EQ(data_folder(),
               (std::vector<std::string>{"other.txt." + std::to_string(killed) + ".new", "save.txt",
                                         "save.txt." + std::to_string(running) + ".new",
-                                        "save.txt.bak"}));
+                                        "save.txt.bak", "save.txt.lock"}));
 }
 
 // The backup may be the file itself already (a link of it, as another replacement
@@ -209,7 +209,7 @@ TEST(FileReplace, ABackupThatIsTheFileItselfLeavesNoScratchNameBehind) {
     EXPECT_TRUE(replace_with("new\n"));
     EXPECT_EQ(read_file(kFile), "new\n");
     EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
-    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
 }
 
 // Two processes replacing one file at once: every look at it finds one whole file, and
@@ -246,7 +246,7 @@ TEST(FileReplace, TwoProcessesReplacingAtOnceEachLeaveAWholeFile) {
     const std::string last = read_file(kFile), kept = read_file("data/save.txt.bak");
     EXPECT_TRUE(last == a || last == b);
     EXPECT_TRUE(kept == a || kept == b || kept == first);
-    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
     EXPECT_GT(looks, 0);
 }
 
@@ -290,9 +290,7 @@ TEST(FileReplace, EveryFailedStepFailsTheReplacementAndLeavesTheFileAsItWas) {
         {"the sync of the new file", Call::fsync, EIO, 1, u8"无法写入新文件" + fresh + u8"（" + eio + u8"）"},
         {"the sync of the backup's copy", Call::fsync, ENOSPC, 2,
          u8"无法保留原文件为save.txt.bak（磁盘空间不足）"},
-        {"the backup's rename", Call::rename, EROFS, 1,
-         u8"无法保留原文件为save.txt.bak（文件系统为只读）"},
-        {"the new file's rename", Call::rename, EACCES, 2, u8"无法替换原文件save.txt（没有权限）"},
+        {"the new file's rename", Call::rename, EACCES, 1, u8"无法替换原文件save.txt（没有权限）"},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.what);
@@ -314,8 +312,11 @@ TEST(FileReplace, EveryFailedStepFailsTheReplacementAndLeavesTheFileAsItWas) {
         EXPECT_FALSE(replaced);
         EXPECT_EQ(platform::gbk_to_utf8(why), f.why);
         EXPECT_EQ(read_file(kFile), "old\n");
-        EXPECT_EQ(read_file("data/save.txt.bak"), f.call == Call::rename && f.nth == 2 ? "old\n" : "older\n");
-        EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+        EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
+        // The looks before the lock is taken leave no lock file.
+        std::vector<std::string> left = {"save.txt", "save.txt.bak"};
+        if (f.call != Call::stat && f.call != Call::lstat && f.call != Call::access) left.push_back("save.txt.lock");
+        EXPECT_EQ(data_folder(), left);
     }
     // The same rewrite, with nothing refused, writes no draft.
     test::ScratchDir dir;
@@ -383,7 +384,7 @@ TEST(FileReplace, WhereHardLinksFailTheBackupIsTheWholeOldFile) {
         EXPECT_TRUE(read_file(kept) == old) << read_file(kept).size() << " bytes";
         EXPECT_EQ(mode_of(kept.c_str()), 0604u);
         EXPECT_EQ(read_file(kFile), "new\n");
-        EXPECT_EQ(data_folder().size(), 2u);
+        EXPECT_EQ(data_folder().size(), 3u) << "the file, the one kept and the lock file";
     }
 }
 
@@ -420,7 +421,7 @@ TEST(FileReplace, ALinkedArchiveStaysLinkedAndItsFileIsReplaced) {
             EXPECT_EQ(read_file("synced/archive.txt"), "new\n");
             for (const auto& [name, to] : sh.links)
                 EXPECT_TRUE(std::filesystem::is_symlink(name)) << name;
-            EXPECT_EQ(test::names_in("synced"), std::vector<std::string>{"archive.txt"});
+            EXPECT_EQ(test::names_in("synced"), (std::vector<std::string>{"archive.txt", "archive.txt.lock"}));
             std::vector<std::string> in_data = {"save.txt"};
             if (sh.links.size() > 1) in_data.insert(in_data.begin(), "hop");
             if (sh.old_there) {
@@ -509,6 +510,7 @@ TEST(FileReplace, TheSweepLeavesEveryNameThatIsNotALeftoverAlone) {
     std::vector<std::string> expected = alike;
     expected.push_back("save.txt");
     expected.push_back("save.txt." + d + ".new.d");
+    expected.push_back("save.txt.lock");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(data_folder(), expected);
 }
@@ -550,8 +552,8 @@ TEST(FileReplace, OnlyARegularFileIsReplacedAndAnythingElseStaysAsItWas) {
     }
 }
 
-// In a sticky folder, a user who may not replace another user's backup leaves a second
-// name of the archive that they cannot remove either. The retry uses it, and fails for
+// In a sticky folder, a user who may not replace another user's archive leaves a second
+// name of it that they cannot remove either. The retry takes a fresh name, and fails for
 // the real reason again, not because the name is taken.
 TEST(FileReplace, ALeftoverOfThisProcessNeverBlocksARetry) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can be the two users of a shared folder";
@@ -568,7 +570,7 @@ TEST(FileReplace, ALeftoverOfThisProcessNeverBlocksARetry) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (setgid(1111) != 0 || setuid(1111) != 0) _exit(2);
-        const std::string refused = u8"无法保留原文件为save.txt.bak（没有权限）";
+        const std::string refused = u8"无法替换原文件save.txt（没有权限）";
         for (int attempt = 0; attempt < 2; ++attempt) {
             std::string kept, why;
             if (replace_with_why("new\n", why)) _exit(3);
@@ -646,7 +648,7 @@ TEST(FileReplace, AFailedReplacementThatKeepsTheOldFileUnderItsOwnNameLeavesNoCo
                   f.why);
         EXPECT_EQ(read_file(kFile), "old\n");
         EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
-        EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+        EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
     }
 }
 
@@ -734,15 +736,15 @@ TEST(FileReplace, ALinkedArchiveSyncsTheFoldersOfBothTheLinkAndItsTarget) {
     ASSERT_TRUE(replace_with("new\n"));
     EXPECT_EQ(read_file("synced/archive.txt"), "new\n");
     EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
-    // The last rename puts the new file into place, after the backup's.
+    // The new file is renamed into place first, then the old one to the backup's name.
     const auto& seen = plan.seen();
     const auto last_rename = std::find_if(seen.rbegin(), seen.rend(), [](const failing_calls::Seen& s) {
         return s.call == Call::rename;
     });
     ASSERT_NE(last_rename, seen.rend());
-    const std::string fresh = "archive.txt." + std::to_string(getpid()) + ".new";
-    ASSERT_GE(last_rename->path.size(), fresh.size());
-    EXPECT_EQ(last_rename->path.substr(last_rename->path.size() - fresh.size()), fresh);
+    const std::string scratch = "save.txt.bak." + std::to_string(getpid()) + ".new";
+    ASSERT_GE(last_rename->path.size(), scratch.size());
+    EXPECT_EQ(last_rename->path.substr(last_rename->path.size() - scratch.size()), scratch);
     const auto into_place = last_rename.base() - 1;
     for (const struct stat* folder : {&data, &synced}) {
         EXPECT_TRUE(std::any_of(into_place, seen.end(), [folder](const failing_calls::Seen& s) {
