@@ -52,7 +52,7 @@ void window_failed_import_exist(int count);
 // The import file was not read, for `reason`.
 void window_failed_import_file(const std::string& reason);
 // Line `count` of the import file could not be read, for `reason`: neither it nor any
-// after it was imported.
+// after it was imported. Short enough for a reason of the system's own words beside it.
 void window_failed_import_read(int count, const std::string& reason);
 void window_show_num(int num);
 

@@ -115,7 +115,7 @@ void window_failed_import_file(const std::string& reason) {
     std::cout << "import.txt未能导入（" << reason << "）" << std::endl;
 }
 void window_failed_import_read(int count, const std::string& reason) {
-    std::cout << "import.txt第" << std::to_string(count) << "行读取失败（" << reason << "），后面的行没有导入"
+    std::cout << "import.txt第" << std::to_string(count) << "行读取失败（" << reason << "），后面未导入"
               << std::endl;
 }
 void window_show_num(int num) { line("共 ", num, "条查询记录"); }

@@ -253,7 +253,7 @@ Loaded read_cards(FILE* f, Form form) {
             got.whole = !r.cut_off() && !std::ferror(f);
             break;
         }
-        if (first == archive_text::Read::bad || !r.text(college) || !r.text(major) ||
+        if (first != archive_text::Read::text || !r.text(college) || !r.text(major) ||
             !r.text(class_num) || !r.integer(id) || !r.real(money) || !r.flag(lock) ||
             !r.integer64(num) || !r.flag(indoor) || !r.flag(activation) ||
             !r.password(password, plain))

@@ -1,6 +1,8 @@
 // The import file: one student a line, five blank-separated fields, each line reported
 // on a row of its own. A number that already has a card gets no second one.
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -23,6 +25,11 @@ public:
         any_ = true;
         last_ = p[n - 1];
         for (size_t i = 0; i < n;) {
+            if (!good_) {  // nothing more of a malformed line counts but its end
+                const void* end = std::memchr(p + i, '\n', n - i);
+                if (end == nullptr) break;
+                i = size_t(static_cast<const char*>(end) - p);
+            }
             const char ch = p[i];
             if (ch == '\n') {
                 finish();
@@ -130,9 +137,12 @@ void import_student(Node* root) {
         return;
     }
     LineReader lines(root);
-    char buf[1 << 14];
+    // Large reads: a malformed line of any length is skipped at the speed of the disk.
+    const size_t size = 1 << 18;
+    const std::unique_ptr<char[]> held(new char[size]);
+    char* const buf = held.get();
     for (;;) {
-        const size_t got = platform::read_bytes(f, buf, sizeof buf);
+        const size_t got = platform::read_bytes(f, buf, size);
         if (std::ferror(f)) {
             // The bytes of the cut read may end inside a line: only the lines they end
             // are taken.

@@ -5,6 +5,7 @@
 #include <process.h>
 #define getpid _getpid
 #else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -1032,6 +1034,183 @@ TEST_F(Archive, TwoProcessesExportingOneArchiveLoseNeitherRegister) {
     ASSERT_EQ(dev.boxes.size(), 1u);
     EXPECT_EQ(dev.boxes[0].text, kept_box(u8"存档在本次导入后被改动过，改动后的存档已另存为", kept[0]));
 }
+
+// Two copies exporting at one moment, the first held inside its renames: the second
+// waits for its turn, then finds the archive changed and keeps it, so that both
+// registers are on disk.
+TEST_F(Archive, TwoExportsAtOneMomentTakeTurnsAndLoseNeitherRegister) {
+    write_file(kSave, "first b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n");
+    load(root_);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t held = fork();
+    if (held == 0) {
+        close(ready[0]);
+        add_card(root_, "there", 3);
+        failing_calls::Plan plan;
+        plan.before(failing_calls::Call::rename, [&ready](int nth) {
+            if (nth != 1) return;
+            if (write(ready[1], "r", 1) != 1) _exit(2);
+            usleep(700 * 1000);
+        });
+        _exit(output(root_) && dev.boxes.empty() ? 0 : 1);
+    }
+    close(ready[1]);
+    char at_rename;
+    ASSERT_EQ(read(ready[0], &at_rename, 1), 1);
+    close(ready[0]);
+    add_card(root_, "here", 2);
+    EXPECT_TRUE(output(root_));
+    int status = -1;
+    waitpid(held, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string ours = read_text_file(kSave);
+    EXPECT_NE(ours.find("here college major class 2\n"), std::string::npos);
+    EXPECT_EQ(ours.find("there"), std::string::npos);
+    const std::vector<std::string> kept = test::kept_archives();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(read_file("data/" + kept[0]).find("there college major class 3\n"), std::string::npos);
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].text, kept_box(u8"存档在本次导入后被改动过，改动后的存档已另存为", kept[0]));
+}
+
+// Once the new archive is in place, a backup's name that cannot be taken leaves the old
+// backup as it was: the archive replaced is kept under a name of its own, and the box
+// says why.
+TEST_F(Archive, ABackupThatCannotBeReplacedLeavesItAndKeepsTheArchiveUnderItsOwnName) {
+    const std::string old = "old b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    write_file(kSave, old);
+    write_file("data/save.txt.bak", "older\n");
+    load(fresh_register());
+    add_card(root_, "new", 9);
+    {
+        failing_calls::Plan plan;
+        plan.fail_path(failing_calls::Call::rename, EIO, "save.txt.bak." + std::to_string(getpid()) + ".new");
+        EXPECT_TRUE(output(root_));
+    }
+    EXPECT_NE(read_text_file(kSave).find("new college major class 9\n"), std::string::npos);
+    EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
+    const std::vector<std::string> kept = test::kept_archives();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file("data/" + kept[0]), old);
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].caption, u8"存档已导出");
+    EXPECT_EQ(dev.boxes[0].text, kept_box(u8"原存档无法另存为save.txt.bak（" + std::string(std::strerror(EIO)) +
+                                              u8"），已另存为",
+                                          kept[0]));
+    EXPECT_EQ(data_folder().size(), 4u) << "the archive, both kept and the lock file";
+}
+
+// An archive that another writer changes while it is read loads as a mix of two: the
+// box says so, and the export keeps the file, as after any load that was not whole.
+TEST_F(Archive, AnArchiveChangedWhileItIsReadIsSaidSoAndKept) {
+    const std::string card = "a b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    const std::string other = "e f g h 2\n0.000000 0 100000002 0 0 $\n0\n0\n";
+    struct Rewrite {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Rewrite> rewrites = {
+        {"in place",
+         [&] {
+             FILE* f = std::fopen(kSave, "r+b");
+             std::fputs(other.c_str(), f);
+             std::fclose(f);
+         }},
+        {"by a rename over its name",
+         [&] {
+             write_file("data/other", other + other);
+             std::filesystem::rename("data/other", kSave);
+         }},
+    };
+    for (const Rewrite& w : rewrites) {
+        SCOPED_TRACE(w.what);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        write_file(kSave, card + card);
+        // An hour back, so that the rewrite's time differs however coarse the clock.
+        const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, kSave, times, 0), 0);
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        {
+            failing_calls::Plan plan;
+            // The second read is the cards' first: the first looks for the mark.
+            plan.before(failing_calls::Call::read, [&w](int nth) {
+                if (nth == 2) w.make();
+            });
+            load(r);
+        }
+        ASSERT_EQ(dev.boxes.size(), 1u);
+        EXPECT_EQ(dev.boxes[0].caption, u8"存档损坏");
+        EXPECT_EQ(dev.boxes[0].text, u8"存档在读取时被改动，导入的" + std::to_string(nodes_below(r).size()) +
+                                         u8"位同学可能新旧混杂！\n" + kKeptOnExport);
+        const std::string there = read_file(kSave);
+        dev.boxes.clear();
+        ASSERT_TRUE(output(r));
+        const std::vector<std::string> kept = test::kept_archives();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(read_file("data/" + kept[0]), there);
+        EXPECT_FALSE(std::filesystem::exists("data/save.txt.bak"));
+    }
+}
+
+// A text or token longer than any the archive holds is damage: the cards before it
+// load, and the box says that the data is too long.
+TEST_F(Archive, ATextOrTokenLongerThanAnyTheArchiveHoldsStopsTheLoad) {
+    const std::string card = "a b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    Node* escaped = fresh_register();
+    add_card(escaped, std::string(4096, 'n') + " x", 2);  // a blank: written escaped, over pieces
+    struct Long {
+        const char* what;
+        std::string file;
+    };
+    std::vector<Long> cases = {
+        {"a name of 4097 bytes", card + std::string(4097, 'n') + " b c d 2\n0.000000 0 100000002 0 0 $\n0\n0\n"},
+        {"a site of 4097 bytes",
+         card + "e f g h 2\n0.000000 0 100000002 0 0 $\n1\n1.000000 " + std::string(4097, 's') +
+             " 20200101\n0\n"},
+        {"an amount past the longest", card + "e f g h 2\n" + std::string(401, '1') + " 0 100000002 0 0 $\n0\n0\n"},
+        {"a count past the longest", card + "e f g h 2\n0.000000 0 100000002 0 0 $\n" + std::string(25, '0') + "\n0\n"},
+        {"a password of 4097 bytes", card + "e f g h 2\n0.000000 0 100000002 0 0 " + std::string(4097, 'p') + "\n0\n0\n"},
+    };
+    for (const Long& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(kSave, c.file);
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        load(r);
+        EXPECT_EQ(nodes_below(r).size(), 1u);
+        ASSERT_EQ(dev.boxes.size(), 1u);
+        EXPECT_EQ(dev.boxes[0].text, u8"存档在第2位同学处中断（数据过长），只导入了前1位同学！\n" + kKeptOnExport);
+    }
+    {
+        SCOPED_TRACE("an escaped text of 4098 bytes");
+        ASSERT_TRUE(output(escaped));
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        load(r);
+        EXPECT_TRUE(nodes_below(r).empty());
+        ASSERT_EQ(dev.boxes.size(), 1u);
+        EXPECT_EQ(dev.boxes[0].text, u8"存档在第1位同学处中断（数据过长），没有导入任何同学！\n" + kKeptOnExport);
+    }
+}
+
+#ifndef CARD_SANITIZED_BUILD  // the address sanitizer needs more memory than the limit leaves
+// An archive of 1 GB of NUL bytes, one token with no end: the load ends within a few
+// seconds with its box, under a memory limit far below the file's size.
+TEST_F(Archive, AnEndlessTokenEndsTheLoadAtOnceUnderAMemoryLimit) {
+    expect_endless_file_read_at_once(kSave, [this] {
+        Node* r = fresh_register();
+        load(r);
+        if (!nodes_below(r).empty()) return 3;
+        if (dev.boxes.size() != 1) return 4;
+        return dev.boxes[0].text == u8"存档在第1位同学处中断（数据过长），没有导入任何同学！\n" + kKeptOnExport ? 0 : 5;
+    });
+}
+#endif
 
 // The export's second writing, with its texts escaped, starts from the beginning of the
 // file, or the export fails: never an archive behind a run of NUL bytes.

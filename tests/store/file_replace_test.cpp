@@ -9,6 +9,8 @@
 #include "support/scratch_dir.h"
 
 #ifndef _WIN32  // fork, signals, resource limits, file modes and symbolic links are POSIX's
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +19,8 @@
 #include <grp.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -589,6 +593,167 @@ TEST(FileReplace, ALeftoverOfThisProcessNeverBlocksARetry) {
     EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
 }
 
+
+// A lock that another process holds: the replacement waits for it that long, and then
+// fails with its reason, leaving everything as it was. A lock of a process that was
+// killed blocks nothing, as the system lets it go with its process.
+TEST(FileReplace, ALockHeldElsewhereFailsAfterItsWaitAndAKilledHolderBlocksNothing) {
+    test::ScratchDir dir;
+    write_file(kFile, "old\n");
+    write_file("data/save.txt.bak", "older\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int fd = open("data/save.txt.lock", O_RDONLY | O_CREAT, 0644);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "l", 1) != 1) _exit(2);
+        for (;;) pause();
+    }
+    char locked;
+    ASSERT_EQ(read(ready[0], &locked, 1), 1);
+    Replacement r;
+    r.lock_wait_ms = 300;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(replace_file_safely(kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, r));
+    const double waited = files_test::seconds_since(t0);
+    EXPECT_GE(waited, 0.3);
+    EXPECT_LT(waited, 2.0);
+    EXPECT_EQ(platform::gbk_to_utf8(r.why), u8"无法锁定文件save.txt.lock（另一个程序正在导出，请稍后再试）");
+    EXPECT_EQ(read_file(kFile), "old\n");
+    EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
+
+    end_child(holder);
+    const auto t1 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(replace_file_safely(kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, r)) << r.why;
+    EXPECT_LT(files_test::seconds_since(t1), 0.25);
+    EXPECT_EQ(read_file(kFile), "new\n");
+    EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
+}
+
+// The lock file is created readable by all and is taken only for what it is: a link at
+// its name is not followed, a FIFO does not block, and neither, nor a folder, is locked
+// or changed; the replacement fails at once with the reason.
+TEST(FileReplace, TheLockFileIsARegularFileOfItsOwnOrTheReplacementFails) {
+    {
+        test::ScratchDir dir;
+        const mode_t old_umask = umask(0);
+        EXPECT_TRUE(replace_with("first\n"));
+        umask(old_umask);
+        EXPECT_EQ(mode_of("data/save.txt.lock"), 0644u);
+    }
+    struct Obstacle {
+        const char* what;
+        std::function<bool()> make;
+        std::string reason;
+    };
+    const std::string other = u8"该处不是普通文件";
+    const std::vector<Obstacle> obstacles = {
+        {"a link to a file", [] { return symlink("../elsewhere", "data/save.txt.lock") == 0; }, other},
+        {"a link to nothing", [] { return symlink("../nowhere", "data/save.txt.lock") == 0; }, other},
+        {"a FIFO", [] { return mkfifo("data/save.txt.lock", 0644) == 0; }, other},
+        {"a folder", [] { return std::filesystem::create_directory("data/save.txt.lock"); },
+         u8"该处是文件夹，不是普通文件"},
+    };
+    for (const Obstacle& o : obstacles) {
+        SCOPED_TRACE(o.what);
+        test::ScratchDir dir;
+        write_file(kFile, "old\n");
+        write_file("elsewhere", "not to be touched\n");
+        ASSERT_TRUE(o.make());
+        const std::filesystem::file_type before = std::filesystem::symlink_status("data/save.txt.lock").type();
+        std::string why;
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(replace_with_why("new\n", why));
+        EXPECT_LT(files_test::seconds_since(t0), 1.0);
+        EXPECT_EQ(platform::gbk_to_utf8(why), u8"无法锁定文件save.txt.lock（" + o.reason + u8"）");
+        EXPECT_EQ(std::filesystem::symlink_status("data/save.txt.lock").type(), before);
+        EXPECT_EQ(read_file("elsewhere"), "not to be touched\n");
+        EXPECT_FALSE(std::filesystem::exists("nowhere"));
+        EXPECT_EQ(read_file(kFile), "old\n");
+        EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.lock"}));
+    }
+}
+
+// The backup takes its name only once the new file is in place: where the new file's
+// rename fails, the backup is byte for byte as it was; where the backup's rename fails
+// after it, the new file stays in place, the old one is kept under a name of its own,
+// and the replacement says why it is no backup.
+TEST(FileReplace, TheBackupIsReplacedOnlyOnceTheNewFileIsInPlace) {
+    const std::string pid = std::to_string(getpid());
+    for (const bool backup_refused : {false, true}) {
+        SCOPED_TRACE(backup_refused ? "the backup's rename fails" : "the new file's rename fails");
+        test::ScratchDir dir;
+        write_file(kFile, "old\n");
+        write_file("data/save.txt.bak", "older\n");
+        Replacement r;
+        bool replaced;
+        {
+            failing_calls::Plan plan;
+            plan.fail_path(Call::rename, EIO, (backup_refused ? "save.txt.bak." : "save.txt.") + pid + ".new");
+            replaced = replace_file_safely(kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, r);
+        }
+        EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
+        const std::vector<std::string> kept = test::kept_archives();
+        if (backup_refused) {
+            EXPECT_TRUE(replaced) << r.why;
+            EXPECT_EQ(read_file(kFile), "new\n");
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(r.kept, "data/" + kept[0]);
+            EXPECT_EQ(read_file(r.kept), "old\n");
+            EXPECT_EQ(r.bak_refused, std::strerror(EIO));
+        } else {
+            EXPECT_FALSE(replaced);
+            EXPECT_EQ(platform::gbk_to_utf8(r.why), u8"无法替换原文件save.txt（" + std::string(std::strerror(EIO)) + u8"）");
+            EXPECT_EQ(read_file(kFile), "old\n");
+            EXPECT_TRUE(kept.empty());
+        }
+        EXPECT_EQ(data_folder().size(), backup_refused ? 4u : 3u) << "no scratch name left";
+    }
+}
+
+// In a sticky folder, files of another user at this process's own new names, which it
+// can neither remove nor use, block no replacement: each takes a fresh name.
+TEST(FileReplace, AnotherUsersFilesAtThisProcesssNamesBlockNoReplacement) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can be the two users of a shared folder";
+    test::ScratchDir dir;
+    ASSERT_EQ(chmod(".", 0755), 0);
+    ASSERT_EQ(chmod("data", 01777), 0);
+    write_file(kFile, "old\n");
+    ASSERT_EQ(chown(kFile, 1111, 1111), 0);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        char c;
+        if (read(go[0], &c, 1) != 1 || setgid(1111) != 0 || setuid(1111) != 0) _exit(2);
+        for (const char* bytes : {"new\n", "newer\n"}) {
+            std::string why;
+            if (!replace_with_why(bytes, why)) {
+                std::fprintf(stderr, "%s: %s\n", bytes, platform::gbk_to_utf8(why).c_str());
+                _exit(3);
+            }
+        }
+        _exit(0);
+    }
+    const std::vector<std::string> theirs = {"data/save.txt." + std::to_string(pid) + ".new",
+                                             "data/save.txt.bak." + std::to_string(pid) + ".new"};
+    for (const std::string& name : theirs) {
+        write_file(name, "not yours\n");
+        ASSERT_EQ(chown(name.c_str(), 2222, 2222), 0);
+        ASSERT_EQ(chmod(name.c_str(), 0644), 0);
+    }
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(kFile), "newer\n");
+    EXPECT_EQ(read_file("data/save.txt.bak"), "new\n");
+    for (const std::string& name : theirs) EXPECT_EQ(read_file(name), "not yours\n") << name;
+}
 
 // ---------------------------------------------------------------------------
 // The rarer paths: set-id bits, the dated copy of a failed replacement, chains of
