@@ -842,7 +842,7 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     EXPECT_EQ(read_file("data"), "not a folder");
     ASSERT_EQ(dev.boxes.size(), 1u);
 #ifdef _WIN32  // the runtime finds no file there
-    expect_export_failure(dev.boxes[0], u8"无法创建新文件<new>", "");
+    expect_export_failure(dev.boxes[0], u8"无法锁定文件save.txt.lock", "");
 #else
     expect_export_failure(dev.boxes[0], u8"无法查看原文件save.txt", std::strerror(ENOTDIR));
 #endif
