@@ -101,6 +101,9 @@ bool move_into_place(const std::string& from, const std::string& to, Failure& wh
 // leaves ferror(f) set and errno telling.
 size_t read_bytes(FILE* f, void* buf, size_t n);
 
+// Gives the file at `name` the permission bits `mode`.
+bool set_mode(const std::string& name, unsigned mode);
+
 // An exclusive lock on a lock file, held while this process keeps it: the system lets
 // it go when the process ends, however it ends.
 struct HeldLock;

@@ -61,9 +61,11 @@ void window_show_num(int num);
 // or the rename to the backup's name failed once the new archive was in place.
 enum class KeptBecause { not_loaded, loaded_in_part, changed_since_load, changed_since_export, bak_refused };
 
-// What else the box of a kept archive says: why the rename to the backup's name failed.
+// What else the box of a kept archive says: why the rename to the backup's name failed,
+// and that the copy kept holds passwords in clear (made its owner's alone, or not).
 struct KeptNote {
     std::string bak_refused;
+    bool clear_passwords = false, owner_only = false;
 };
 
 // Why a load stopped before the end: a spoiled card, a text or token longer than any

@@ -162,6 +162,8 @@ void window_kept_old_save(const std::string& name, KeptBecause because, const Ke
     std::string text = kWhy[int(because)];
     if (because == KeptBecause::bak_refused) text += "（" + note.bak_refused + "），已另存为";
     text += name + "\n以后的导出不会覆盖它";
+    if (note.clear_passwords)
+        text += note.owner_only ? "\n它仍含有明文密码，已设为仅本用户可读写" : "\n它仍含有明文密码，请妥善保管";
     MessageBoxA(nullptr, text.c_str(), "存档已导出", MB_OK);
 }
 

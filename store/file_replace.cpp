@@ -72,14 +72,22 @@ Made write_new(const std::string& name, const FileInfo* like, bool text,
     return Made::not_written;
 }
 
-// The bytes of the file `old` as it was seen, from `from`: never more, and only from a
-// regular file (`refused` when something else stands there now).
-bool copy_into(FILE* to, const std::string& from, const FileInfo& old, bool& refused) {
+// The bytes of the file `old` as it was seen, from `from`, as `rewrite` gives them, or
+// unchanged: never more, and only from a regular file (`refused` when something else
+// stands there now). A rewrite reads only that file in that state.
+bool copy_into(FILE* to, const std::string& from, const FileInfo& old, const Rewrite& rewrite,
+               bool& refused) {
     FileInfo seen;
     FILE* in = platform::open_to_read(from, false, seen);
     refused = in == nullptr && platform::is_irregular(seen);
     if (in == nullptr) return false;
-    const bool ok = copy_bytes(in, to, old.size);
+    bool ok;
+    if (!rewrite) {
+        ok = copy_bytes(in, to, old.size);
+    } else {
+        errno = EIO;  // changed since it was seen
+        ok = same_file(seen, old) && rewrite(in, to);
+    }
     const int e = errno;
     std::fclose(in);
     errno = e;
@@ -87,19 +95,23 @@ bool copy_into(FILE* to, const std::string& from, const FileInfo& old, bool& ref
 }
 
 // A second name for the file at `path`, which goes on being there: a hard link where
-// the file system has them, else a copy. Created exclusively, so `name` must be free:
-// `made` is not_created only when it is taken. `reason` is why it failed.
+// the file system has them, else a copy; a new file that `rewrite` writes where it is
+// given. Created exclusively, so `name` must be free: `made` is not_created only when
+// it is taken. `reason` is why it failed.
 bool second_name(const std::string& path, const FileInfo& old, const std::string& name,
-                 Made& made, std::string& reason) {
+                 const Rewrite& rewrite, Made& made, std::string& reason) {
     made = Made::ok;
-    if (platform::hard_link(path, name)) return true;
-    int error = errno;
+    int error = EPERM;
+    if (!rewrite) {
+        if (platform::hard_link(path, name)) return true;
+        error = errno;
+    }
     if (error == EEXIST) {
         made = Made::not_created;
     } else {
         bool refused = false;
         made = write_new(name, &old, false,
-                         [&](FILE* f) { return copy_into(f, path, old, refused); }, error);
+                         [&](FILE* f) { return copy_into(f, path, old, rewrite, refused); }, error);
         if (made == Made::ok) return true;
         if (made == Made::not_created && error != EEXIST) made = Made::not_written;  // not worth another name
         if (refused) {
@@ -120,11 +132,11 @@ constexpr int kNewNames = 100;
 // A second name of the file at `path` under the first free name of this process's own
 // beside `stem`: `name` is that name, or on failure the last one tried.
 bool second_new_name(const std::string& path, const FileInfo& old, const std::string& stem,
-                     std::string& name, std::string& reason) {
+                     const Rewrite& rewrite, std::string& name, std::string& reason) {
     for (int n = 1; n <= kNewNames; ++n) {
         name = new_name(stem, n);
         Made made;
-        if (second_name(path, old, name, made, reason)) return true;
+        if (second_name(path, old, name, rewrite, made, reason)) return true;
         if (made != Made::not_created) return false;
     }
     return false;
@@ -148,7 +160,7 @@ bool keep_under_own_name(const std::string& path, const FileInfo& old,
     for (int n = 1; n <= 100; ++n) {
         kept = stamped + (n > 1 ? "-" + std::to_string(n) : "") + ".bak";
         Made made;
-        if (second_name(path, old, kept, made, reason)) return true;
+        if (second_name(path, old, kept, nullptr, made, reason)) return true;
         if (made != Made::not_created) return false;
     }
     return false;
@@ -331,7 +343,7 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
     std::string scratch;
     if (replacing) {
         const bool saved = keep == KeepOld::as_bak
-                               ? second_new_name(target, old, bak, scratch, reason)
+                               ? second_new_name(target, old, bak, r.rewrite_kept, scratch, reason)
                                : keep_under_own_name(target, old, named, r.kept, reason);
         if (!saved) {
             remove_name(fresh);
@@ -358,6 +370,7 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
         // nothing and leaves the scratch name behind.
         if (r.kept != scratch) remove_name(scratch);
     }
+    if (replacing && r.kept_mode != 0 && !r.kept.empty()) r.kept_mode_taken = platform::set_mode(r.kept, r.kept_mode);
     platform::sync_folder(there.folder);
     if (here.folder != there.folder) platform::sync_folder(here.folder);
     return true;

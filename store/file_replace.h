@@ -35,12 +35,20 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
 // most `lock_wait_ms` for it; a lock not had fails the replacement. The file kept as
 // `.bak` takes that name only once the new file is in place: where that rename fails,
 // it is kept under a name of its own instead, and `bak_refused` says why.
+//
+// Where `rewrite_kept` is given, the copy kept as `.bak` of a file that is `known` is
+// not the old file itself but a new file that `rewrite_kept` writes (false on failure,
+// errno set) from the old file's bytes. Where `kept_mode` is not 0, the copy kept takes
+// that mode once the new file is in place, and `kept_mode_taken` tells.
+using Rewrite = std::function<bool(FILE* from, FILE* to)>;
 struct Replacement {
     KeepOld keep = KeepOld::as_bak;
     const platform::FileInfo* known = nullptr;
+    Rewrite rewrite_kept;
+    unsigned kept_mode = 0;
     int lock_wait_ms = 5000;
     std::string kept, why, bak_refused;
-    bool changed = false;
+    bool changed = false, kept_mode_taken = false;
     platform::FileInfo written;  // the new file, once it is in place
 };
 bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,

@@ -44,6 +44,7 @@ bool TokenReader::next_slowly(const char*& p, size_t& n, size_t most) {
         if (!refill()) return false;
     }
     const size_t start = pos_;
+    at_ = base_ + start;
     scan();
     if (pos_ - start > most) {
         too_long_ = true;
@@ -108,6 +109,7 @@ TokenReader::~TokenReader() {
 }
 
 bool TokenReader::refill() {
+    base_ += len_;
     pos_ = 0;
     len_ = at_end_ ? 0 : platform::read_bytes(file_, buf_, kSize);
     buf_[len_] = '\0';

@@ -81,6 +81,7 @@ public:
             if (end < len_ && is_token_space(static_cast<unsigned char>(buf_[end])) &&
                 end - start <= most) {
                 pos_ = end;
+                at_ = base_ + start;
                 p = buf_ + start;
                 n = end - start;
                 return true;
@@ -92,6 +93,8 @@ public:
     bool cut_off() const { return cut_off_; }
     // Whether next() stopped at a token longer than it was to take.
     bool too_long() const { return too_long_; }
+    // Where in the file the last token taken begins, counted from where the reader began.
+    uint64_t token_at() const { return at_; }
 
     // Far beyond any text a register holds, and any token the archive writes.
     static constexpr size_t kMaxTokenBytes = 4096;
@@ -106,6 +109,8 @@ private:
     FILE* file_;
     size_t pos_ = 0;
     size_t len_ = 0;
+    uint64_t base_ = 0;  // where in the file buf_ begins
+    uint64_t at_ = 0;
     bool at_end_ = false;
     bool cut_off_ = false;
     bool too_long_ = false;

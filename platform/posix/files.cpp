@@ -185,6 +185,8 @@ size_t read_bytes(FILE* f, void* buf, size_t n) {
     return got;
 }
 
+bool set_mode(const std::string& name, unsigned mode) { return chmod(name.c_str(), mode_t(mode)) == 0; }
+
 struct HeldLock {
     int fd;
 };

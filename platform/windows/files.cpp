@@ -181,6 +181,11 @@ bool move_into_place(const std::string& from, const std::string& to, Failure& wh
 
 size_t read_bytes(FILE* f, void* buf, size_t n) { return std::fread(buf, 1, n, f); }
 
+// Windows knows only whether the owner may write.
+bool set_mode(const std::string& name, unsigned mode) {
+    return _chmod(name.c_str(), (mode & 0200) != 0 ? _S_IREAD | _S_IWRITE : _S_IREAD) == 0;
+}
+
 struct HeldLock {
     HANDLE h;
 };

@@ -1468,6 +1468,98 @@ TEST_F(Archive, AnArchiveWhoseOpenFailsSaysWhy) {
         EXPECT_EQ(dev.boxes[0].text, unreadable_after(0, std::strerror(error)));
     }
 }
+
+// Loaded whole, an archive with passwords in clear is kept by the export as that
+// archive with each such password replaced by the token it now has, every other byte as
+// it was, written whole and synced, hard links or not: no file in data/ holds a
+// password in clear any more. An archive without any is kept as the old file itself.
+TEST_F(Archive, TheCopyKeptOfAConvertedArchiveHoldsNoPasswordInClear) {
+    struct Shape {
+        const char* what;
+        std::string head, eol;
+    };
+    const std::vector<Shape> shapes = {{"plain", "", "\n"}, {"CR LF", "", "\r\n"}, {"marked", kMark, "\n"}};
+    const auto card = [](int id, const std::string& password, const std::string& eol) {
+        const std::string n = std::to_string(id);
+        return "n" + n + " c m k " + n + eol + "0.000000 0 10000000" + n + " 0 1 " + password + eol + "1" + eol +
+               "1.000000 Pass-site 20200101" + eol + "0" + eol;
+    };
+    for (const Shape& sh : shapes) {
+        for (const bool links_fail : {false, true}) {
+            SCOPED_TRACE(std::string(sh.what) + (links_fail ? ", no hard links" : ""));
+            std::filesystem::remove_all("data");
+            std::filesystem::create_directory("data");
+            const std::string old = sh.head + card(1, "Pass-One", sh.eol) + card(2, secret_hash(), sh.eol) +
+                                    card(3, "Pass-Three-longer", sh.eol);
+            write_file(kSave, old);
+            ASSERT_EQ(chmod(kSave, 0640), 0);
+            Node* r = fresh_register();
+            load(r);
+            ASSERT_EQ(nodes_below(r).size(), 3u);
+            std::string expected = old;
+            for (const auto& [id, plain] : {std::pair<int, std::string>{1, "Pass-One"}, {3, "Pass-Three-longer"}}) {
+                const size_t at = expected.find(" " + plain + sh.eol);
+                ASSERT_NE(at, std::string::npos);
+                expected.replace(at + 1, plain.size(), find(*r, id)->card.get_password());
+            }
+            std::vector<failing_calls::Seen> seen;
+            {
+                failing_calls::Plan plan;
+                if (links_fail) plan.fail(failing_calls::Call::link, EPERM, 0);
+                ASSERT_TRUE(output(r));
+                seen = plan.seen();
+            }
+            EXPECT_TRUE(dev.boxes.empty());
+            EXPECT_EQ(read_file("data/save.txt.bak"), expected);
+            struct stat bak;
+            ASSERT_EQ(stat("data/save.txt.bak", &bak), 0);
+            EXPECT_EQ(bak.st_mode & 07777, 0640u);
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&bak](const failing_calls::Seen& s) {
+                return s.call == failing_calls::Call::fsync && !s.folder && s.ino == bak.st_ino;
+            })) << "the copy kept is synced";
+            for (const std::string& name : data_folder())
+                EXPECT_EQ(read_file("data/" + name).find("Pass-One"), std::string::npos) << name;
+            for (const std::string& name : data_folder())
+                EXPECT_EQ(read_file("data/" + name).find("Pass-Three"), std::string::npos) << name;
+        }
+    }
+    // No password in clear: the copy kept is the archive's own file.
+    std::filesystem::remove_all("data");
+    std::filesystem::create_directory("data");
+    write_file(kSave, card(2, secret_hash(), "\n"));
+    struct stat before, bak;
+    ASSERT_EQ(stat(kSave, &before), 0);
+    Node* r = fresh_register();
+    load(r);
+    ASSERT_TRUE(output(r));
+    ASSERT_EQ(stat("data/save.txt.bak", &bak), 0);
+    EXPECT_EQ(bak.st_ino, before.st_ino);
+}
+
+// Loaded in part, an archive with passwords in clear cannot be rewritten whole: the copy
+// kept under its own name is made its owner's alone, and the box says that it still
+// holds them. The new archive keeps the old one's mode.
+TEST_F(Archive, TheCopyKeptOfAnArchiveLoadedInPartWithPasswordsInClearIsItsOwnersAlone) {
+    const std::string old = "a c m k 1\n0.000000 0 100000001 0 1 Pass-One\n0\n0\nspoiled c m k 2\n";
+    write_file(kSave, old);
+    ASSERT_EQ(chmod(kSave, 0644), 0);
+    load(root_);
+    ASSERT_EQ(nodes_below(root_).size(), 1u);
+    dev.boxes.clear();
+    ASSERT_TRUE(output(root_));
+    const std::vector<std::string> kept = test::kept_archives();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file("data/" + kept[0]), old);
+    struct stat copy, now;
+    ASSERT_EQ(stat(("data/" + kept[0]).c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_mode & 07777, 0600u);
+    ASSERT_EQ(stat(kSave, &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, 0644u);
+    EXPECT_EQ(read_file(kSave).find("Pass-One"), std::string::npos);
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].text, kept_box(u8"本次没有完整导入原存档，原存档已另存为", kept[0]) +
+                                     u8"\n它仍含有明文密码，已设为仅本用户可读写");
+}
 #endif
 
 }  // namespace
