@@ -289,9 +289,13 @@ TEST(FileReplace, EveryFailedStepFailsTheReplacementAndLeavesTheFileAsItWas) {
         {"the look for a link", Call::lstat, ELOOP, 1,
          u8"无法查看原文件save.txt（" + std::string(std::strerror(ELOOP)) + u8"）"},
         {"the access check", Call::access, EIO, 1, u8"无法查看原文件save.txt（" + eio + u8"）"},
+        {"the access check on a read-only file system", Call::access, EROFS, 1,
+         u8"无权写入原文件save.txt（文件系统为只读）"},
         {"the owner of the new file", Call::fchown, EIO, 1, u8"无法创建新文件" + fresh + u8"（" + eio + u8"）"},
         {"the seek of the rewrite", Call::fseek, EIO, 1, u8"无法写入新文件" + fresh + u8"（" + eio + u8"）"},
         {"the sync of the new file", Call::fsync, EIO, 1, u8"无法写入新文件" + fresh + u8"（" + eio + u8"）"},
+        {"the close of the new file", Call::fclose, EIO, 1, u8"无法写入新文件" + fresh + u8"（" + eio + u8"）"},
+        {"the close of the backup's copy", Call::fclose, EIO, 3, u8"无法保留原文件为save.txt.bak（" + eio + u8"）"},
         {"the sync of the backup's copy", Call::fsync, ENOSPC, 2,
          u8"无法保留原文件为save.txt.bak（磁盘空间不足）"},
         {"the new file's rename", Call::rename, EACCES, 1, u8"无法替换原文件save.txt（没有权限）"},
@@ -735,6 +739,8 @@ TEST(FileReplace, AnotherUsersFilesAtThisProcesssNamesBlockNoReplacement) {
                 std::fprintf(stderr, "%s: %s\n", bytes, platform::gbk_to_utf8(why).c_str());
                 _exit(3);
             }
+            // Never another file at the scratch name taken for the backup.
+            if (read_file("data/save.txt.bak") != (bytes[3] == '\n' ? "old\n" : "new\n")) _exit(4);
         }
         _exit(0);
     }
@@ -753,6 +759,89 @@ TEST(FileReplace, AnotherUsersFilesAtThisProcesssNamesBlockNoReplacement) {
     EXPECT_EQ(read_file(kFile), "newer\n");
     EXPECT_EQ(read_file("data/save.txt.bak"), "new\n");
     for (const std::string& name : theirs) EXPECT_EQ(read_file(name), "not yours\n") << name;
+}
+
+// Where hard links fail, the backup is a copy of exactly the bytes that were looked at:
+// a file cut short since fails the replacement, which keeps nothing; a file grown since
+// gives its first bytes only. Under either name.
+TEST(FileReplace, ACopyTakesExactlyTheBytesLookedAtOrFails) {
+    const std::string old(100000, 'o');
+    for (KeepOld keep : {KeepOld::as_bak, KeepOld::under_own_name}) {
+        for (const bool cut : {true, false}) {
+            SCOPED_TRACE(std::string(cut ? "cut short" : "grown") +
+                         (keep == KeepOld::as_bak ? ", as .bak" : ", under a name of its own"));
+            test::ScratchDir dir;
+            write_file(kFile, old);
+            write_file("data/save.txt.bak", "older\n");
+            Replacement r;
+            r.keep = keep;
+            bool replaced;
+            {
+                failing_calls::Plan plan;
+                plan.fail(Call::link, EPERM, 0);
+                // The first read is the copy's, once the file was looked at.
+                plan.before(Call::read, [cut](int nth) {
+                    if (nth != 1) return;
+                    if (cut) {
+                        ASSERT_EQ(truncate(kFile, 5000), 0);
+                    } else {
+                        FILE* f = std::fopen(kFile, "ab");
+                        std::fputs("grown\n", f);
+                        std::fclose(f);
+                    }
+                });
+                replaced = replace_file_safely(kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, r);
+            }
+            EXPECT_EQ(read_file("data/save.txt.bak"), keep == KeepOld::as_bak && !cut ? old : "older\n");
+            if (cut) {
+                EXPECT_FALSE(replaced);
+                EXPECT_EQ(r.kept, "");
+                EXPECT_EQ(std::regex_replace(platform::gbk_to_utf8(r.why), std::regex("[0-9]{8}-[0-9]{6}"), "<when>"),
+                          u8"无法保留原文件为save.txt" + std::string(keep == KeepOld::as_bak ? ".bak" : ".<when>.bak") +
+                              u8"（" + std::strerror(EIO) + u8"）");
+                EXPECT_EQ(read_file(kFile), old.substr(0, 5000));
+                EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
+            } else {
+                EXPECT_TRUE(replaced) << r.why;
+                EXPECT_EQ(read_file(r.kept), old);
+                EXPECT_EQ(read_file(kFile), "new\n");
+            }
+        }
+    }
+}
+
+// The archive linked into another folder: new files that dead processes left beside
+// the link are swept too, as well as those beside the file it leads to.
+TEST(FileReplace, LeftoversBesideALinkAreSweptToo) {
+    test::ScratchDir dir;
+    std::filesystem::create_directory("synced");
+    write_file("synced/archive.txt", "old\n");
+    ASSERT_EQ(symlink("../synced/archive.txt", kFile), 0);
+    const std::string d = std::to_string(dead_pid());
+    const std::vector<std::string> leftovers = {"data/save.txt." + d + ".new", "data/save.txt.bak." + d + ".new",
+                                                "data/save.txt.bak." + d + "-2.new",
+                                                "synced/archive.txt." + d + ".new"};
+    for (const std::string& name : leftovers) write_file(name, "left\n");
+    ASSERT_TRUE(replace_with("new\n"));
+    for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+    EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
+}
+
+// A symbolic link at the backup's name is left alone, even one to a regular file: the
+// name is looked at without following it, and nothing is replaced.
+TEST(FileReplace, ALinkAtTheBackupsNameIsLeftAlone) {
+    test::ScratchDir dir;
+    write_file(kFile, "old\n");
+    write_file("precious", "not to be touched\n");
+    ASSERT_EQ(symlink("../precious", "data/save.txt.bak"), 0);
+    std::string why;
+    EXPECT_FALSE(replace_with_why("new\n", why));
+    EXPECT_EQ(platform::gbk_to_utf8(why), u8"无法保留原文件为save.txt.bak（该处不是普通文件）");
+    EXPECT_TRUE(std::filesystem::is_symlink("data/save.txt.bak"));
+    EXPECT_EQ(read_file("precious"), "not to be touched\n");
+    EXPECT_EQ(read_file(kFile), "old\n");
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
 }
 
 // ---------------------------------------------------------------------------
