@@ -96,6 +96,28 @@ bool hard_link(const std::string& from, const std::string& to);
 // Renames `from` to `to`, replacing a file there.
 bool move_into_place(const std::string& from, const std::string& to, Failure& why);
 
+// Reads up to `n` bytes of `f` into `buf`, trying a read that a signal interrupted
+// again. The count read: short only at the end of the file, or at a read error, which
+// leaves ferror(f) set and errno telling.
+size_t read_bytes(FILE* f, void* buf, size_t n);
+
+// Gives the file at `name` the permission bits `mode`.
+bool set_mode(const std::string& name, unsigned mode);
+
+// An exclusive lock on a lock file, held while this process keeps it: the system lets
+// it go when the process ends, however it ends.
+struct HeldLock;
+
+// Opens the lock file `name`, creating it readable by all (0644) where it is missing,
+// without following a link at the name and without waiting for any writer, and takes
+// its lock, trying again for up to `wait_ms` milliseconds while another process holds
+// it. Null on failure: `why` tells (EWOULDBLOCK when the lock stayed held), and
+// `kind` is what stands there when that is no regular file.
+HeldLock* take_lock(const std::string& name, int wait_ms, FileKind& kind, Failure& why);
+
+// Lets the lock go and closes its file; null is no lock.
+void release_lock(HeldLock* lock);
+
 // Removes the file `name`, never a folder; a failure is not reported.
 void remove_name(const std::string& name);
 

@@ -51,22 +51,37 @@ void window_failed_import(int count);
 void window_failed_import_exist(int count);
 // The import file was not read, for `reason`.
 void window_failed_import_file(const std::string& reason);
+// Line `count` of the import file could not be read, for `reason`: neither it nor any
+// after it was imported. Short enough for a reason of the system's own words beside it.
+void window_failed_import_read(int count, const std::string& reason);
 void window_show_num(int num);
 
 // Why a save kept the archive it replaced under a name of its own: it was not loaded
-// this run, not loaded whole, or it changed on disk since it was loaded or last saved.
-enum class KeptBecause { not_loaded, loaded_in_part, changed_since_load, changed_since_export };
+// this run, not loaded whole, or it changed on disk since it was loaded or last saved;
+// or the rename to the backup's name failed once the new archive was in place.
+enum class KeptBecause { not_loaded, loaded_in_part, changed_since_load, changed_since_export, bak_refused };
 
-// Message boxes of the archive: a load that stopped after `count` whole cards, at a
-// spoiled card or at an archive that could not be read for `reason`; a save that failed
-// for the reason given; a save that kept the archive it replaced as `name`.
-void window_failed_import_save(int count);
+// What else the box of a kept archive says: why the rename to the backup's name failed,
+// and that the copy kept holds passwords in clear (made its owner's alone, or not).
+struct KeptNote {
+    std::string bak_refused;
+    bool clear_passwords = false, owner_only = false;
+};
+
+// Why a load stopped before the end: a spoiled card, a text or token longer than any
+// the archive holds, or an archive that another writer changed while it was read.
+enum class LoadStop { spoiled, too_long, changed };
+
+// Message boxes of the archive: a load that stopped after `count` whole cards, for
+// `why`, or at an archive that could not be read for `reason`; a save that failed for
+// the reason given; a save that kept the archive it replaced as `name`.
+void window_failed_import_save(int count, LoadStop why);
 void window_failed_read_save(int count, const std::string& reason);
 // The archive's name holds no regular file, for `reason`: nothing is read, and no
 // export replaces it.
 void window_refused_read_save(const std::string& reason);
 void window_failed_export_save(const std::string& why);
-void window_kept_old_save(const std::string& name, KeptBecause because);
+void window_kept_old_save(const std::string& name, KeptBecause because, const KeptNote& note = {});
 
 // File guards: true when the file exists and is accessible. The last row says whether it
 // is a regular file, which alone the readers read.

@@ -1,4 +1,5 @@
 // Message panels and the two file guards.
+#include <cerrno>
 #include <cstddef>
 #include <iostream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/console_api.h"
 #include "platform/file_api.h"
 #include "screens/FrontEnd.h"
+#include "store/file_replace.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ struct Guard {
     bool end_lines;
 };
 
-void say(const Guard& g, const char* text) {
+void say(const Guard& g, const std::string& text) {
     std::cout << text;
     if (g.end_lines) std::cout << '\n';
     std::cout.flush();
@@ -49,20 +51,28 @@ bool run_guard(const Guard& g) {
     go_to_x_y(34, g.first_row);
     say(g, g.announcement);
     go_to_x_y(34, g.first_row + 1);
+    const char* const refused = "无访问权限，请检查权限设置！";
+    const auto denied = [](int e) { return e == EACCES || e == EPERM; };
     if (_access(g.path, 0) != 0) {
-        say(g, g.not_found);
+        const int e = errno;
+        say(g, e == ENOENT    ? std::string(g.not_found)
+               : denied(e)    ? std::string(refused)
+               : e == ENOTDIR ? std::string("data不是文件夹，请检查data文件夹！")
+                              : "无法查看文件（" + reason_of(e) + "）");
         return false;
     }
     say(g, "已找到文件，正在检查访问权限");
     go_to_x_y(34, g.first_row + 2);
-    if (_access(g.path, 4) == 0) {
+    const int checked = _access(g.path, 4);
+    const int e = errno;
+    if (checked == 0) {
         // The reader refuses anything else and says why.
         platform::FileInfo there;
         const bool regular = platform::look_at(g.path, there) && there.kind == platform::FileKind::regular;
         say(g, regular ? "有访问权限，即将导入……" : "该处不是普通文件，无法导入！");
         return true;
     }
-    say(g, "无访问权限，请检查权限设置！");
+    say(g, denied(e) ? std::string(refused) : "无法检查访问权限（" + reason_of(e) + "）");
     return false;
 }
 
@@ -106,6 +116,10 @@ void window_failed_import_exist(int count) { line("第", count, "位同学学号
 void window_failed_import_file(const std::string& reason) {
     std::cout << "import.txt未能导入（" << screen_text(reason) << "）" << std::endl;
 }
+void window_failed_import_read(int count, const std::string& reason) {
+    std::cout << "import.txt第" << std::to_string(count) << "行读取失败（" << screen_text(reason) << "），后面未导入"
+              << std::endl;
+}
 void window_show_num(int num) { line("共 ", num, "条查询记录"); }
 
 // After a load that was not whole, the export keeps the archive under a name of its
@@ -113,13 +127,15 @@ void window_show_num(int num) { line("共 ", num, "条查询记录"); }
 const char kKeptOnExport[] =
     "现在导出存档将只写入已导入的同学，原存档会另存为带导出日期和时间的.bak文件";
 
-void window_failed_import_save(int count) {
+void window_failed_import_save(int count, LoadStop why) {
+    const std::string loaded = count == 0 ? std::string("没有导入任何同学！")
+                                          : "只导入了前" + std::to_string(count) + "位同学！";
+    const std::string where = "存档在第" + std::to_string(count + 1) + "位同学处中断";
     const std::string text =
-        "存档在第" + std::to_string(count + 1) + "位同学处中断，" +
-        (count == 0 ? std::string("没有导入任何同学！")
-                    : "只导入了前" + std::to_string(count) + "位同学！") +
-        "\n" + kKeptOnExport;
-    MessageBoxA(nullptr, text.c_str(), "存档损坏", MB_OK);
+        why == LoadStop::changed
+            ? "存档在读取时被改动，导入的" + std::to_string(count) + "位同学可能新旧混杂！"
+            : where + (why == LoadStop::too_long ? "（数据过长），" : "，") + loaded;
+    MessageBoxA(nullptr, (text + "\n" + kKeptOnExport).c_str(), "存档损坏", MB_OK);
 }
 
 void window_failed_read_save(int count, const std::string& reason) {
@@ -137,14 +153,19 @@ void window_refused_read_save(const std::string& reason) {
     MessageBoxA(nullptr, text.c_str(), "存档无法读取", MB_OK);
 }
 
-void window_kept_old_save(const std::string& name, KeptBecause because) {
+void window_kept_old_save(const std::string& name, KeptBecause because, const KeptNote& note) {
     static const char* const kWhy[] = {
         "本次没有导入原存档，原存档已另存为",
         "本次没有完整导入原存档，原存档已另存为",
         "存档在本次导入后被改动过，改动后的存档已另存为",
         "存档在上次导出后被改动过，改动后的存档已另存为",
+        "原存档无法另存为save.txt.bak",
     };
-    const std::string text = kWhy[int(because)] + screen_text(name) + "\n以后的导出不会覆盖它";
+    std::string text = kWhy[int(because)];
+    if (because == KeptBecause::bak_refused) text += "（" + screen_text(note.bak_refused) + "），已另存为";
+    text += screen_text(name) + "\n以后的导出不会覆盖它";
+    if (note.clear_passwords)
+        text += note.owner_only ? "\n它仍含有明文密码，已设为仅本用户可读写" : "\n它仍含有明文密码，请妥善保管";
     MessageBoxA(nullptr, text.c_str(), "存档已导出", MB_OK);
 }
 

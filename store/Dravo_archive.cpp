@@ -31,6 +31,17 @@ Knows knows = Knows::nothing;
 platform::FileInfo archive;
 bool written_last = false;  // `archive` is the one this run wrote
 
+// The passwords in clear of the archive loaded: where each stood in the file and the
+// token that stands for it now, so that the copy an export keeps holds none of them;
+// or, for an archive not loaded whole, that some were found in what was read.
+struct Converted {
+    uint64_t at;
+    size_t size;
+    std::string token;
+};
+std::vector<Converted> converted;
+bool clear_passwords_left = false;
+
 // Preorder, with a stack of our own: the depth of the tree is not the call stack's.
 template <class Visit>
 void preorder(Node* top, Visit visit) {
@@ -135,19 +146,30 @@ public:
     bool token() { return tokens_.next(p_, n_); }
 
     archive_text::Read text_or_end(std::string& out) {
-        return archive_text::read(tokens_, form_, out);
+        const archive_text::Read got = archive_text::read(tokens_, form_, out);
+        too_long_ = too_long_ || got == archive_text::Read::too_long;
+        return got;
     }
     bool text(std::string& out) { return text_or_end(out) == archive_text::Read::text; }
     // Whether the file ended inside a token, not after one.
     bool cut_off() const { return tokens_.cut_off(); }
+    // Whether a token or a text was longer than any the archive holds.
+    bool too_long() const { return too_long_ || tokens_.too_long(); }
+    uint64_t token_at() const { return tokens_.token_at(); }
 
-    bool integer(int& out) { return token() && archive_numbers::parse_int(p_, n_, out); }
-
-    bool integer64(int64_t& out) {
-        return token() && archive_numbers::parse_int64(p_, n_, INT64_MIN, INT64_MAX, out);
+    // A number's token is no longer than its longest form.
+    bool integer(int& out) {
+        return tokens_.next(p_, n_, archive_numbers::kMaxInt) && archive_numbers::parse_int(p_, n_, out);
     }
 
-    bool real(double& out) { return token() && archive_numbers::parse_double(p_, n_, out); }
+    bool integer64(int64_t& out) {
+        return tokens_.next(p_, n_, archive_numbers::kMaxInt) &&
+               archive_numbers::parse_int64(p_, n_, INT64_MIN, INT64_MAX, out);
+    }
+
+    bool real(double& out) {
+        return tokens_.next(p_, n_, archive_numbers::kMaxFixed) && archive_numbers::parse_double(p_, n_, out);
+    }
 
     bool flag(bool& out) {
         int v;
@@ -178,6 +200,7 @@ public:
 private:
     TokenReader tokens_;
     Form form_;
+    bool too_long_ = false;
 };
 
 void free_list(Block* b) {
@@ -218,7 +241,10 @@ bool read_list(Reader& r, Node& node, bool consume, std::string& site) {
 struct Loaded {
     std::vector<Node*> cards;
     std::vector<PlainPassword> plain_passwords;  // hashed together once a read is chosen
+    std::vector<std::pair<uint64_t, size_t>> plain_at;  // each one's place in the file
     bool whole = false;
+    bool too_long = false;  // it stopped at a text or token longer than any it holds
+    bool placed = true;     // the places are known
 };
 
 void free_cards(const std::vector<Node*>& cards) {
@@ -229,6 +255,8 @@ void free_cards(const std::vector<Node*>& cards) {
 // only when it is whole, lists included.
 Loaded read_cards(FILE* f, Form form) {
     Loaded got;
+    const long start = std::ftell(f);
+    got.placed = start >= 0;
     Reader r(f, form);
     std::string name, college, major, class_num, password, site;
     for (;;) {
@@ -241,11 +269,12 @@ Loaded read_cards(FILE* f, Form form) {
             got.whole = !r.cut_off() && !std::ferror(f);
             break;
         }
-        if (first == archive_text::Read::bad || !r.text(college) || !r.text(major) ||
+        if (first != archive_text::Read::text || !r.text(college) || !r.text(major) ||
             !r.text(class_num) || !r.integer(id) || !r.real(money) || !r.flag(lock) ||
             !r.integer64(num) || !r.flag(indoor) || !r.flag(activation) ||
             !r.password(password, plain))
             break;
+        const uint64_t password_at = uint64_t(start) + r.token_at();
         Node* node = new Node(std::move(name), std::move(college), std::move(major),
                               std::move(class_num), id, money, lock, num, indoor, activation,
                               plain ? std::string() : std::move(password));
@@ -254,8 +283,12 @@ Loaded read_cards(FILE* f, Form form) {
             break;
         }
         got.cards.push_back(node);
-        if (plain) got.plain_passwords.push_back({&node->card, std::move(password)});
+        if (plain) {
+            got.plain_at.emplace_back(password_at, password.size());
+            got.plain_passwords.push_back({&node->card, std::move(password)});
+        }
     }
+    got.too_long = r.too_long();
     platform::wipe(password);  // a plain one of a card that was not whole
     return got;
 }
@@ -291,13 +324,43 @@ void out_all(Node* root) {
     std::fclose(f);
 }
 
+namespace {
+
+// The archive loaded, from `from`, with each password in clear replaced by its token.
+bool put_converted(FILE* from, FILE* to) {
+    // Unbuffered: a buffer of the stream's own would keep the passwords it held.
+    platform::FileInfo about;
+    if (std::setvbuf(from, nullptr, _IONBF, 0) != 0 || !platform::look_at(from, about)) return false;
+    uint64_t done = 0;
+    std::string skipped;
+    for (const Converted& c : converted) {
+        if (c.at < done || !copy_bytes(from, to, c.at - done)) return false;
+        skipped.resize(c.size);
+        const size_t got = platform::read_bytes(from, &skipped[0], c.size);
+        platform::wipe(skipped);
+        if (got != c.size) {
+            errno = EIO;
+            return false;
+        }
+        if (std::fwrite(c.token.data(), 1, c.token.size(), to) != c.token.size()) return false;
+        done = c.at + c.size;
+    }
+    return about.size >= done && copy_bytes(from, to, about.size - done);
+}
+
+}  // namespace
+
 bool output(Node* root) {
     if (root == nullptr) return true;
     // An archive this register does not hold whole, or one that changed on disk since,
-    // is kept where no export replaces it.
+    // is kept where no export replaces it. No copy kept holds a password in clear that
+    // the load hashed: where the load had all of them, their tokens stand in their
+    // places; where it had not, the copy is its owner's alone.
     Replacement r;
     r.keep = knows == Knows::whole ? KeepOld::as_bak : KeepOld::under_own_name;
     r.known = knows == Knows::whole ? &archive : nullptr;
+    if (knows == Knows::whole && !converted.empty()) r.rewrite_kept = put_converted;
+    if (clear_passwords_left) r.kept_mode = 0600;
     const bool saved = replace_file_safely(
         platform::save_path,
         [root](FILE* f) {
@@ -316,15 +379,22 @@ bool output(Node* root) {
         window_failed_export_save(r.why);
         return false;
     }
+    KeptNote note;
+    note.clear_passwords = r.kept_mode != 0 && !r.kept.empty();
+    note.owner_only = r.kept_mode_taken;
     if (r.changed)
         window_kept_old_save(r.kept, written_last ? KeptBecause::changed_since_export
                                                   : KeptBecause::changed_since_load);
     else if (r.keep == KeepOld::under_own_name && !r.kept.empty())
         window_kept_old_save(r.kept, knows == Knows::nothing ? KeptBecause::not_loaded
-                                                             : KeptBecause::loaded_in_part);
+                                                             : KeptBecause::loaded_in_part, note);
+    else if (!r.bak_refused.empty())
+        window_kept_old_save(r.kept, KeptBecause::bak_refused, {r.bak_refused});
     knows = Knows::whole;
     archive = r.written;
     written_last = true;
+    converted.clear();
+    clear_passwords_left = false;
     return true;
 }
 
@@ -332,6 +402,8 @@ bool output(Node* root) {
 // stopped, or why it could not be read, so that no export drops the rest unawares.
 void input(Node* root) {
     knows = Knows::nothing;
+    converted.clear();
+    clear_passwords_left = false;
     if (root == nullptr || !window_import_save()) return;
     knows = Knows::part;
     platform::FileInfo seen;
@@ -374,19 +446,35 @@ void input(Node* root) {
         }
     }
     const int read_error = errno;
+    // Read in place by another writer meanwhile, it may have given a mix of two archives.
+    platform::FileInfo by_fd, by_name;
+    const bool changed = !unreadable && (!platform::look_at(f, by_fd) || !same_file(by_fd, seen) ||
+                                         !platform::look_at(platform::save_path, by_name) ||
+                                         !same_file(by_name, seen));
     std::fclose(f);
     change_passwords(got.plain_passwords, window_hash_progress);
     if (!got.plain_passwords.empty()) window_hash_progress_end(got.plain_passwords.size());
     for (Node* n : got.cards) add(*root, *n);
-    if (got.whole && !unreadable) {
+    const bool whole = got.whole && !unreadable && !changed;
+    if (whole) {
         knows = Knows::whole;
         archive = seen;
         written_last = false;
     }
+    if (whole && got.placed) {
+        for (size_t i = 0; i < got.plain_passwords.size(); ++i)
+            converted.push_back({got.plain_at[i].first, got.plain_at[i].second,
+                                 got.plain_passwords[i].card->get_password()});
+    } else {
+        clear_passwords_left = !got.plain_passwords.empty();
+    }
     if (unreadable)
         window_failed_read_save(int(got.cards.size()), reason_of(read_error));
+    else if (changed)
+        window_failed_import_save(int(got.cards.size()), LoadStop::changed);
     else if (!got.whole)
-        window_failed_import_save(int(got.cards.size()));
+        window_failed_import_save(int(got.cards.size()),
+                                  got.too_long ? LoadStop::too_long : LoadStop::spoiled);
 }
 
 void archive_load_forget_for_tests() { knows = Knows::nothing; }

@@ -1,6 +1,8 @@
 // The import file: one student a line, five blank-separated fields, each line reported
 // on a row of its own. A number that already has a card gets no second one.
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "platform/file_api.h"
 #include "screens/FrontEnd.h"
 #include "store/DRAVO.h"
+#include "store/archive_text.h"
 #include "store/file_replace.h"
 
 namespace {
@@ -22,6 +25,11 @@ public:
         any_ = true;
         last_ = p[n - 1];
         for (size_t i = 0; i < n;) {
+            if (!good_) {  // nothing more of a malformed line counts but its end
+                const void* end = std::memchr(p + i, '\n', n - i);
+                if (end == nullptr) break;
+                i = size_t(static_cast<const char*>(end) - p);
+            }
             const char ch = p[i];
             if (ch == '\n') {
                 finish();
@@ -49,10 +57,12 @@ public:
                 }
                 after_blank_ = false;
             }
-            // The rest of the run of ordinary bytes belongs to the same field.
+            // The rest of the run of ordinary bytes belongs to the same field. A field
+            // longer than any text is no student's; the line's rest is not kept.
             size_t end = i + 1;
             while (end < n && p[end] != ' ' && p[end] != '\r' && p[end] != '\n') ++end;
-            fields_[now_].append(p + i, end - i);
+            if (good_ && fields_[now_].size() + (end - i) > archive_text::kMaxText) good_ = false;
+            if (good_) fields_[now_].append(p + i, end - i);
             i = end;
         }
     }
@@ -60,6 +70,12 @@ public:
     // The last line may end at the end of the file; an empty file has no line.
     void end() {
         if (any_ && last_ != '\n') finish();
+    }
+
+    // A read failed inside the current line, which is not taken.
+    void cut(int error) {
+        go_to_x_y(34, 9 + count_);
+        window_failed_import_read(count_, reason_of(error));
     }
 
 private:
@@ -121,9 +137,27 @@ void import_student(Node* root) {
         return;
     }
     LineReader lines(root);
-    char buf[1 << 14];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) lines.feed(buf, got);
-    lines.end();
+    // Large reads: a malformed line of any length is skipped at the speed of the disk.
+    const size_t size = 1 << 18;
+    const std::unique_ptr<char[]> held(new char[size]);
+    char* const buf = held.get();
+    for (;;) {
+        const size_t got = platform::read_bytes(f, buf, size);
+        if (std::ferror(f)) {
+            // The bytes of the cut read may end inside a line: only the lines they end
+            // are taken.
+            const int error = errno;
+            size_t whole = got;
+            while (whole > 0 && buf[whole - 1] != '\n') --whole;
+            lines.feed(buf, whole);
+            lines.cut(error);
+            break;
+        }
+        if (got == 0) {
+            lines.end();
+            break;
+        }
+        lines.feed(buf, got);
+    }
     std::fclose(f);
 }

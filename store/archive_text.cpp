@@ -129,7 +129,7 @@ bool put(TokenWriter& o, const std::string& s, Form form) {
 Read read(TokenReader& in, Form form, std::string& out) {
     const char* p;
     size_t n;
-    if (!in.next(p, n)) return Read::end;
+    if (!in.next(p, n, kMaxText)) return in.too_long() ? Read::too_long : Read::end;
     if (form == Form::plain || p[0] != kEscape) {
         out.assign(p, n);
         return Read::text;
@@ -142,9 +142,12 @@ Read read(TokenReader& in, Form form, std::string& out) {
         return Read::text;
     }
     while (piece == Piece::more) {
-        if (!in.next(p, n) || p[0] != kEscape) return Read::bad;
+        if (out.size() > kMaxText) return Read::too_long;
+        if (!in.next(p, n, kMaxText)) return in.too_long() ? Read::too_long : Read::bad;
+        if (p[0] != kEscape) return Read::bad;
         piece = decode_piece(p, n, out);
     }
+    if (out.size() > kMaxText) return Read::too_long;
     return piece == Piece::done ? Read::text : Read::bad;
 }
 

@@ -34,9 +34,13 @@ bool read_mark(FILE* f, Form& form);
 // fit it (its bytes are written all the same).
 bool put(TokenWriter& out, const std::string& s, Form form);
 
-enum class Read { text, end, bad };
+// The longest text read: far beyond any that a register holds.
+constexpr size_t kMaxText = 4096;
+
+enum class Read { text, end, bad, too_long };
 // One text, which in the escaped forms may span several tokens; `end` when no token is
-// left, `bad` when the text is cut off or is no escape of ours.
+// left, `bad` when the text is cut off or is no escape of ours, `too_long` when it
+// passes kMaxText bytes.
 Read read(TokenReader& in, Form form, std::string& out);
 
 }  // namespace archive_text

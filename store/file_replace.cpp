@@ -12,6 +12,10 @@
 // A process's new files beside the file replaced are "<file>.<pid>.new" (the
 // replacement) and "<file>.bak.<pid>.new" (the backup on its way to "<file>.bak"):
 // names of its own, so two processes replacing one file never write into one new file.
+// Where such a name is taken by a file that this process cannot remove (another user's,
+// in a sticky folder), the next free one of "<pid>-2", "<pid>-3"... stands for "<pid>".
+// Replacements of one file by several processes take turns under the lock of
+// "<file>.lock", beside the file.
 
 namespace {
 
@@ -68,25 +72,22 @@ Made write_new(const std::string& name, const FileInfo* like, bool text,
     return Made::not_written;
 }
 
-// The bytes of the file `old` as it was seen, from `from`: never more, and only from a
-// regular file (`refused` when something else stands there now).
-bool copy_into(FILE* to, const std::string& from, const FileInfo& old, bool& refused) {
+// The bytes of the file `old` as it was seen, from `from`, as `rewrite` gives them, or
+// unchanged: never more, and only from a regular file (`refused` when something else
+// stands there now). A rewrite reads only that file in that state.
+bool copy_into(FILE* to, const std::string& from, const FileInfo& old, const Rewrite& rewrite,
+               bool& refused) {
     FileInfo seen;
     FILE* in = platform::open_to_read(from, false, seen);
     refused = in == nullptr && platform::is_irregular(seen);
     if (in == nullptr) return false;
-    char buf[1 << 16];
-    bool ok = true;
-    uint64_t left = old.size;
-    size_t n;
-    while (ok && left > 0 &&
-           (n = std::fread(buf, 1, left < sizeof buf ? size_t(left) : sizeof buf, in)) > 0) {
-        ok = std::fwrite(buf, 1, n, to) == n;
-        left -= n;
+    bool ok;
+    if (!rewrite) {
+        ok = copy_bytes(in, to, old.size);
+    } else {
+        errno = EIO;  // changed since it was seen
+        ok = same_file(seen, old) && rewrite(in, to);
     }
-    ok = ok && !std::ferror(in);
-    if (ok && left > 0) errno = EIO;  // cut short since it was seen
-    ok = ok && left == 0;
     const int e = errno;
     std::fclose(in);
     errno = e;
@@ -94,19 +95,23 @@ bool copy_into(FILE* to, const std::string& from, const FileInfo& old, bool& ref
 }
 
 // A second name for the file at `path`, which goes on being there: a hard link where
-// the file system has them, else a copy. Created exclusively, so `name` must be free:
-// `made` is not_created only when it is taken. `reason` is why it failed.
+// the file system has them, else a copy; a new file that `rewrite` writes where it is
+// given. Created exclusively, so `name` must be free: `made` is not_created only when
+// it is taken. `reason` is why it failed.
 bool second_name(const std::string& path, const FileInfo& old, const std::string& name,
-                 Made& made, std::string& reason) {
+                 const Rewrite& rewrite, Made& made, std::string& reason) {
     made = Made::ok;
-    if (platform::hard_link(path, name)) return true;
-    int error = errno;
+    int error = EPERM;
+    if (!rewrite) {
+        if (platform::hard_link(path, name)) return true;
+        error = errno;
+    }
     if (error == EEXIST) {
         made = Made::not_created;
     } else {
         bool refused = false;
         made = write_new(name, &old, false,
-                         [&](FILE* f) { return copy_into(f, path, old, refused); }, error);
+                         [&](FILE* f) { return copy_into(f, path, old, rewrite, refused); }, error);
         if (made == Made::ok) return true;
         if (made == Made::not_created && error != EEXIST) made = Made::not_written;  // not worth another name
         if (refused) {
@@ -118,31 +123,23 @@ bool second_name(const std::string& path, const FileInfo& old, const std::string
     return false;
 }
 
-// The file at `path` kept as `bak`, through a scratch name, as the rename replaces. A
-// scratch name that an earlier attempt of this process could not remove (another user's
-// file in a sticky folder) is that second name already when it is the same file.
-bool keep_as_bak(const std::string& path, const FileInfo& old, const std::string& scratch,
-                 const std::string& bak, std::string& reason) {
-    FileInfo there, left;
-    if (!platform::look_at_name(bak, there)) {
-        reason = reason_of(errno);
-        return false;
+// "<stem>.<pid>.new", or for the nth try "<stem>.<pid>-<n>.new".
+std::string new_name(const std::string& stem, int n) {
+    return stem + "." + std::to_string(platform::own_pid()) + (n > 1 ? "-" + std::to_string(n) : "") + kNew;
+}
+constexpr int kNewNames = 100;
+
+// A second name of the file at `path` under the first free name of this process's own
+// beside `stem`: `name` is that name, or on failure the last one tried.
+bool second_new_name(const std::string& path, const FileInfo& old, const std::string& stem,
+                     const Rewrite& rewrite, std::string& name, std::string& reason) {
+    for (int n = 1; n <= kNewNames; ++n) {
+        name = new_name(stem, n);
+        Made made;
+        if (second_name(path, old, name, rewrite, made, reason)) return true;
+        if (made != Made::not_created) return false;
     }
-    if (there.kind == platform::FileKind::other) {  // a link, a FIFO, a device: left alone
-        reason = reason_not_regular(there.kind);
-        return false;
-    }
-    Made made;
-    if (!second_name(path, old, scratch, made, reason) &&
-        !(made == Made::not_created && platform::look_at_name(scratch, left) &&
-          same_file(left, old))) {
-        return false;
-    }
-    const bool kept = move_into_place(scratch, bak, reason);
-    // A rename between two links of one file (the backup is that file already) does
-    // nothing and leaves the scratch name behind.
-    remove_name(scratch);
-    return kept;
+    return false;
 }
 
 std::string now_stamp() {
@@ -163,22 +160,31 @@ bool keep_under_own_name(const std::string& path, const FileInfo& old,
     for (int n = 1; n <= 100; ++n) {
         kept = stamped + (n > 1 ? "-" + std::to_string(n) : "") + ".bak";
         Made made;
-        if (second_name(path, old, kept, made, reason)) return true;
+        if (second_name(path, old, kept, nullptr, made, reason)) return true;
         if (made != Made::not_created) return false;
     }
     return false;
 }
 
 // The number of "<base>.<n>.new" or "<base>.bak.<n>.new" as this program writes it (no
-// sign, no leading zero), when it could be a process id; 0 for any other name.
+// sign, no leading zero; "<n>-<try>" as well), when it could be a process id; 0 for any
+// other name.
 unsigned long pid_of_new(const std::string& name, const std::string& base) {
     for (const std::string& before : {base + ".", base + ".bak."}) {
         const size_t tail = sizeof kNew - 1;
         if (name.size() <= before.size() + tail || name.compare(0, before.size(), before) != 0 ||
             name.compare(name.size() - tail, tail, kNew) != 0)
             continue;
-        const std::string digits = name.substr(before.size(), name.size() - before.size() - tail);
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        std::string digits = name.substr(before.size(), name.size() - before.size() - tail);
+        const size_t dash = digits.find('-');
+        if (dash != std::string::npos) {
+            const std::string nth = digits.substr(dash + 1);
+            if (nth.empty() || nth.size() > 3 || nth.find_first_not_of("0123456789") != std::string::npos ||
+                std::to_string(std::stoi(nth)) != nth || std::stoi(nth) < 2)
+                continue;
+            digits.resize(dash);
+        }
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const unsigned long pid = std::stoul(digits);
         if (std::to_string(pid) == digits && platform::could_be_pid(pid)) return pid;
@@ -199,11 +205,46 @@ void remove_left_behind(const Place& p) {
 bool fail(Replacement& r, const std::string& step, const std::string& reason) {
     r.kept.clear();
     r.changed = false;
+    r.bak_refused.clear();
     r.why = step + "（" + reason + "）";
     return false;
 }
 
+// What stands at `path` may be replaced: a regular file this user may write, or none.
+bool may_replace(const std::string& path, const std::string& shown, FileInfo& old, Replacement& r) {
+    if (!platform::look_at(path, old)) return fail(r, "无法查看原文件" + shown, reason_of(errno));
+    if (old.kind == platform::FileKind::absent) return true;
+    if (old.kind != platform::FileKind::regular)
+        return fail(r, "无法替换原文件" + shown, reason_not_regular(old.kind));
+    if (!platform::may_write(path)) {
+        const int e = errno;
+        const bool refused = e == EACCES || e == EPERM || e == EROFS;
+        return fail(r, (refused ? "无权写入原文件" : "无法查看原文件") + shown, reason_of(e));
+    }
+    return true;
+}
+
+// Lets the lock go however the replacement ends.
+struct LockHeld {
+    platform::HeldLock* lock;
+    ~LockHeld() { platform::release_lock(lock); }
+};
+
 }  // namespace
+
+bool copy_bytes(FILE* from, FILE* to, uint64_t n) {
+    char buf[1 << 16];
+    bool ok = true;
+    size_t got = 1;
+    while (ok && n > 0 && got > 0) {
+        got = platform::read_bytes(from, buf, n < sizeof buf ? size_t(n) : sizeof buf);
+        ok = std::fwrite(buf, 1, got, to) == got;
+        n -= got;
+    }
+    ok = ok && !std::ferror(from);
+    if (ok && n > 0) errno = EIO;  // cut short since it was seen
+    return ok && n == 0;
+}
 
 std::string reason_of(int error) {
     switch (error) {
@@ -239,6 +280,7 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
                          Replacement& r) {
     r.kept.clear();
     r.changed = false;
+    r.bak_refused.clear();
     const std::string named = path;
     std::string target, reason;
     int error = 0;
@@ -248,53 +290,87 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
     const Place there = place_of(target);
     // The file as the user knows it: by its name here, or by its path where a link leads.
     const std::string shown = there.folder == here.folder ? there.base : target;
+    const std::string bak = named + ".bak";
+    FileInfo old;
+    if (!may_replace(target, shown, old, r)) return false;
+    if (old.kind != platform::FileKind::absent && r.keep == KeepOld::as_bak) {
+        FileInfo at_bak;
+        if (!platform::look_at_name(bak, at_bak))
+            return fail(r, "无法保留原文件为" + place_of(bak).base, reason_of(errno));
+        if (at_bak.kind == platform::FileKind::other)  // a link, a FIFO, a device: left alone
+            return fail(r, "无法保留原文件为" + place_of(bak).base, reason_not_regular(at_bak.kind));
+        if (at_bak.kind == platform::FileKind::folder)
+            return fail(r, "无法保留原文件为" + place_of(bak).base, reason_of(EISDIR));
+    }
+
+    // From here to the last rename, other replacements of the file wait; what stands
+    // there is looked at again, as it may have been replaced meanwhile.
+    const std::string lock_name = target + ".lock";
+    platform::FileKind lock_kind;
+    platform::Failure lock_why;
+    const LockHeld held{platform::take_lock(lock_name, r.lock_wait_ms, lock_kind, lock_why)};
+    if (held.lock == nullptr) {
+        const bool irregular = lock_kind == platform::FileKind::folder || lock_kind == platform::FileKind::other;
+        return fail(r, "无法锁定文件" + place_of(lock_name).base,
+                    irregular                          ? reason_not_regular(lock_kind)
+                    : lock_why.error == EWOULDBLOCK ? std::string("另一个程序正在导出，请稍后再试")
+                    : lock_why.words.empty()           ? reason_of(lock_why.error)
+                                                       : lock_why.words);
+    }
     remove_left_behind(there);
     if (here.folder != there.folder || here.base != there.base) remove_left_behind(here);
-
-    FileInfo old;
-    if (!platform::look_at(target, old)) return fail(r, "无法查看原文件" + shown, reason_of(errno));
+    if (!may_replace(target, shown, old, r)) return false;
     const bool replacing = old.kind != platform::FileKind::absent;
-    if (replacing && old.kind != platform::FileKind::regular)
-        return fail(r, "无法替换原文件" + shown, reason_not_regular(old.kind));
-    if (replacing && !platform::may_write(target)) {
-        const int e = errno;
-        const bool refused = e == EACCES || e == EPERM || e == EROFS;
-        return fail(r, (refused ? "无权写入原文件" : "无法查看原文件") + shown, reason_of(e));
-    }
     KeepOld keep = r.keep;
     if (replacing && r.known != nullptr && !same_file(old, *r.known)) {
         keep = KeepOld::under_own_name;
         r.changed = true;
     }
 
-    const std::string pid = std::to_string(platform::own_pid());
-    const std::string fresh = target + "." + pid + kNew;
-    const std::string fresh_shown = place_of(fresh).base;
-    switch (write_new(fresh, replacing ? &old : nullptr, true, write, error, &r.written)) {
-        case Made::not_created:
-            return fail(r, "无法创建新文件" + fresh_shown, reason_of(error));
-        case Made::not_written:
-            return fail(r, "无法写入新文件" + fresh_shown, reason_of(error));
-        case Made::ok:
-            break;
+    std::string fresh;
+    Made made = Made::not_created;
+    for (int n = 1; n <= kNewNames && made == Made::not_created; ++n) {
+        fresh = new_name(target, n);
+        made = write_new(fresh, replacing ? &old : nullptr, true, write, error, &r.written);
+        if (made == Made::not_created && error != EEXIST) break;
     }
+    const std::string fresh_shown = place_of(fresh).base;
+    if (made == Made::not_created) return fail(r, "无法创建新文件" + fresh_shown, reason_of(error));
+    if (made == Made::not_written) return fail(r, "无法写入新文件" + fresh_shown, reason_of(error));
+
+    // The old file gets its second name first, and takes the backup's name only once the
+    // new file is in place: so a failed rename leaves the backup as it was.
+    std::string scratch;
     if (replacing) {
-        const std::string bak = named + ".bak";
         const bool saved = keep == KeepOld::as_bak
-                               ? keep_as_bak(target, old, bak + "." + pid + kNew, bak, reason)
+                               ? second_new_name(target, old, bak, r.rewrite_kept, scratch, reason)
                                : keep_under_own_name(target, old, named, r.kept, reason);
         if (!saved) {
             remove_name(fresh);
-            const std::string tried = keep == KeepOld::as_bak ? bak : r.kept;
-            return fail(r, "无法保留原文件为" + place_of(tried).base, reason);
+            return fail(r, "无法保留原文件为" + place_of(keep == KeepOld::as_bak ? bak : r.kept).base, reason);
         }
-        if (keep == KeepOld::as_bak) r.kept = bak;
     }
     if (!move_into_place(fresh, target, reason)) {
         remove_name(fresh);
-        if (keep == KeepOld::under_own_name && !r.kept.empty()) remove_name(r.kept);
+        remove_name(keep == KeepOld::as_bak ? scratch : r.kept);
         return fail(r, "无法替换原文件" + shown, reason);
     }
+    if (replacing && keep == KeepOld::as_bak) {
+        std::string refused;
+        if (move_into_place(scratch, bak, refused)) {
+            r.kept = bak;
+        } else if (keep_under_own_name(scratch, old, named, r.kept, reason)) {
+            // The new file is in place: the old one is kept where no replacement takes it.
+            r.bak_refused = refused;
+        } else {
+            r.kept = scratch;
+            r.bak_refused = refused;
+        }
+        // A rename between two links of one file (the backup is that file already) does
+        // nothing and leaves the scratch name behind.
+        if (r.kept != scratch) remove_name(scratch);
+    }
+    if (replacing && r.kept_mode != 0 && !r.kept.empty()) r.kept_mode_taken = platform::set_mode(r.kept, r.kept_mode);
     platform::sync_folder(there.folder);
     if (here.folder != there.folder) platform::sync_folder(here.folder);
     return true;

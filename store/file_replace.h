@@ -2,6 +2,7 @@
 #ifndef FILE_REPLACE_H
 #define FILE_REPLACE_H
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -28,15 +29,34 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
 // at `path` (after its links) fails the replacement before any file is made. Where
 // `known` is given and the file at `path` is not that file in that state, it is kept
 // under a name of its own whatever `keep` says, and `changed` tells.
+//
+// Replacements of one file take turns: each holds the lock of "<file>.lock" (beside
+// the file a link leads to) from its look at the file to its last rename, waiting at
+// most `lock_wait_ms` for it; a lock not had fails the replacement. The file kept as
+// `.bak` takes that name only once the new file is in place: where that rename fails,
+// it is kept under a name of its own instead, and `bak_refused` says why.
+//
+// Where `rewrite_kept` is given, the copy kept as `.bak` of a file that is `known` is
+// not the old file itself but a new file that `rewrite_kept` writes (false on failure,
+// errno set) from the old file's bytes. Where `kept_mode` is not 0, the copy kept takes
+// that mode once the new file is in place, and `kept_mode_taken` tells.
+using Rewrite = std::function<bool(FILE* from, FILE* to)>;
 struct Replacement {
     KeepOld keep = KeepOld::as_bak;
     const platform::FileInfo* known = nullptr;
-    std::string kept, why;
-    bool changed = false;
+    Rewrite rewrite_kept;
+    unsigned kept_mode = 0;
+    int lock_wait_ms = 5000;
+    std::string kept, why, bak_refused;
+    bool changed = false, kept_mode_taken = false;
     platform::FileInfo written;  // the new file, once it is in place
 };
 bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
                          Replacement& r);
+
+// Copies exactly `n` bytes from `from` to `to`; false when a read or a write fails, or
+// when `from` ends before (then errno is EIO).
+bool copy_bytes(FILE* from, FILE* to, uint64_t n);
 
 // Empties a file that `write` is writing, so that it starts again from the beginning.
 bool empty_file(FILE* f);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/crypto_api.h"
+#include "platform/file_api.h"
 #include "store/archive_numbers.h"
 
 void TokenWriter::put(const char* p, size_t n) {
@@ -36,14 +37,19 @@ void TokenWriter::drain() {
     used_ = 0;
 }
 
-bool TokenReader::next_slowly(const char*& p, size_t& n) {
+bool TokenReader::next_slowly(const char*& p, size_t& n, size_t most) {
     for (;;) {
         while (is_token_space(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
         if (pos_ < len_) break;
         if (!refill()) return false;
     }
     const size_t start = pos_;
+    at_ = base_ + start;
     scan();
+    if (pos_ - start > most) {
+        too_long_ = true;
+        return false;
+    }
     if (pos_ < len_) {
         p = buf_ + start;
         n = pos_ - start;
@@ -58,6 +64,10 @@ bool TokenReader::next_slowly(const char*& p, size_t& n) {
             return false;
         }
         scan();
+        if (long_.size() + pos_ > most) {
+            too_long_ = true;
+            return false;
+        }
         gather(buf_, pos_);
         if (pos_ < len_) break;
     }
@@ -99,8 +109,9 @@ TokenReader::~TokenReader() {
 }
 
 bool TokenReader::refill() {
+    base_ += len_;
     pos_ = 0;
-    len_ = at_end_ ? 0 : std::fread(buf_, 1, kSize, file_);
+    len_ = at_end_ ? 0 : platform::read_bytes(file_, buf_, kSize);
     buf_[len_] = '\0';
     if (len_ == 0) at_end_ = true;
     return len_ > 0;

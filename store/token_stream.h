@@ -64,10 +64,11 @@ public:
     TokenReader& operator=(const TokenReader&) = delete;
     ~TokenReader();
 
-    // The next token, or false at the end of the file. A token that the end of the
-    // file cuts off is not taken: the writer ends every line, so a last token without
-    // white space after it belongs to a cut file.
-    bool next(const char*& p, size_t& n) {
+    // The next token, of at most `most` bytes, or false at the end of the file. A token
+    // that the end of the file cuts off is not taken: the writer ends every line, so a
+    // last token without white space after it belongs to a cut file. Nor is a longer
+    // one, found as soon as it passes `most`: what it holds then is all that is kept.
+    bool next(const char*& p, size_t& n, size_t most = kMaxTokenBytes) {
         // Inline, the usual case: one white space byte, then a token that ends at white
         // space inside the buffer. Anything else goes the long way.
         size_t start = pos_;
@@ -77,20 +78,29 @@ public:
             unsigned k;
             while ((k = first_low_byte(buf_ + end)) == 8) end += 8;
             end += k;
-            if (end < len_ && is_token_space(static_cast<unsigned char>(buf_[end]))) {
+            if (end < len_ && is_token_space(static_cast<unsigned char>(buf_[end])) &&
+                end - start <= most) {
                 pos_ = end;
+                at_ = base_ + start;
                 p = buf_ + start;
                 n = end - start;
                 return true;
             }
         }
-        return next_slowly(p, n);
+        return next_slowly(p, n, most);
     }
     // Whether the end of the file came inside a token (one that next() did not take).
     bool cut_off() const { return cut_off_; }
+    // Whether next() stopped at a token longer than it was to take.
+    bool too_long() const { return too_long_; }
+    // Where in the file the last token taken begins, counted from where the reader began.
+    uint64_t token_at() const { return at_; }
+
+    // Far beyond any text a register holds, and any token the archive writes.
+    static constexpr size_t kMaxTokenBytes = 4096;
 
 private:
-    bool next_slowly(const char*& p, size_t& n);
+    bool next_slowly(const char*& p, size_t& n, size_t most);
     void scan();
     bool refill();
     void gather(const char* p, size_t n);
@@ -99,8 +109,11 @@ private:
     FILE* file_;
     size_t pos_ = 0;
     size_t len_ = 0;
+    uint64_t base_ = 0;  // where in the file buf_ begins
+    uint64_t at_ = 0;
     bool at_end_ = false;
     bool cut_off_ = false;
+    bool too_long_ = false;
     std::string long_;
     // The bytes read, a NUL, and room for the scan's last eight-byte step.
     char buf_[kSize + 1 + 8] = {};

@@ -2,7 +2,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -171,6 +173,58 @@ bool move_into_place(const std::string& from, const std::string& to, Failure& wh
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     why = Failure{errno, ""};
     return false;
+}
+
+size_t read_bytes(FILE* f, void* buf, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        got += std::fread(static_cast<char*>(buf) + got, 1, n - got, f);
+        if (got == n || !std::ferror(f) || errno != EINTR) break;
+        std::clearerr(f);
+    }
+    return got;
+}
+
+bool set_mode(const std::string& name, unsigned mode) { return chmod(name.c_str(), mode_t(mode)) == 0; }
+
+struct HeldLock {
+    int fd;
+};
+
+HeldLock* take_lock(const std::string& name, int wait_ms, FileKind& kind, Failure& why) {
+    kind = FileKind::absent;
+    // Read-only is enough for flock, so every user who may read the lock file may lock it.
+    const int fd = open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = Failure{errno, ""};
+        FileInfo there;
+        if (look_at_name(name, there) && is_irregular(there)) kind = there.kind;
+        return nullptr;
+    }
+    struct stat st;
+    const bool looked = fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+        why = Failure{looked ? EINVAL : errno, ""};
+        if (looked) kind = kind_of(st.st_mode);
+        close(fd);
+        return nullptr;
+    }
+    // flock waits with no bound: ask without waiting, every 20 ms.
+    for (int waited = 0;; waited += 20) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return new HeldLock{fd};
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= wait_ms) break;
+        const struct timespec step = {0, 20 * 1000000};
+        nanosleep(&step, nullptr);
+    }
+    why = Failure{errno, ""};
+    close(fd);
+    return nullptr;
+}
+
+void release_lock(HeldLock* lock) {
+    if (lock == nullptr) return;
+    close(lock->fd);  // which lets the lock go
+    delete lock;
 }
 
 void remove_name(const std::string& name) { unlink(name.c_str()); }

@@ -179,6 +179,56 @@ bool move_into_place(const std::string& from, const std::string& to, Failure& wh
     return false;
 }
 
+size_t read_bytes(FILE* f, void* buf, size_t n) { return std::fread(buf, 1, n, f); }
+
+// Windows knows only whether the owner may write.
+bool set_mode(const std::string& name, unsigned mode) {
+    return _chmod(name.c_str(), (mode & 0200) != 0 ? _S_IREAD | _S_IWRITE : _S_IREAD) == 0;
+}
+
+struct HeldLock {
+    HANDLE h;
+};
+
+HeldLock* take_lock(const std::string& name, int wait_ms, FileKind& kind, Failure& why) {
+    kind = FileKind::absent;
+    // The link itself, never what it leads to.
+    HANDLE h = CreateFileA(name.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        why = last_failure();
+        const DWORD attributes = GetFileAttributesA(name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::folder : FileKind::other;
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION about;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &about) ||
+        (about.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        kind = FileKind::other;
+        why = Failure{EINVAL, ""};
+        CloseHandle(h);
+        return nullptr;
+    }
+    for (int waited = 0;; waited += 20) {
+        OVERLAPPED at = {};
+        if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+            return new HeldLock{h};
+        if (GetLastError() != ERROR_LOCK_VIOLATION || waited >= wait_ms) break;
+        ::Sleep(20);
+    }
+    why = GetLastError() == ERROR_LOCK_VIOLATION ? Failure{EWOULDBLOCK, ""} : last_failure();
+    CloseHandle(h);
+    return nullptr;
+}
+
+void release_lock(HeldLock* lock) {
+    if (lock == nullptr) return;
+    CloseHandle(lock->h);  // which lets the lock go
+    delete lock;
+}
+
 void remove_name(const std::string& name) { DeleteFileA(name.c_str()); }
 
 std::vector<std::string> names_in(const std::string& folder) {

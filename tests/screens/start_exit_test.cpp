@@ -469,9 +469,8 @@ TEST_F(StartAndExit, AFailedExportSaysWhyAndAsksAgain) {
         EXPECT_THROW(scene_machine_choice(), test::ProcessExit);
         ASSERT_EQ(dev.boxes.size(), 1u);
         EXPECT_EQ(dev.boxes[0].caption, u8"导出失败");
-        EXPECT_EQ(dev.boxes[0].text, u8"存档导出失败：无法创建新文件save.txt." +
-                                         std::to_string(platform::own_pid()) + u8".new（文件或文件夹不存在）\n"
-                                         u8"原存档未改动，请重试或选择“否”");
+        EXPECT_EQ(dev.boxes[0].text, u8"存档导出失败：无法锁定文件save.txt.lock（文件或文件夹不存在）\n"
+                                     u8"原存档未改动，请重试或选择“否”");
         // The box stands over the export question, which is then drawn again.
         const test::Frame* box = &dev.last_box();
         EXPECT_EQ(cells(*box, 38, 8, 18), u8"是否新建导出存档？");

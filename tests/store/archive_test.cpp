@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -171,7 +172,7 @@ TEST_F(Archive, EmptyRegisterIsAnEmptyFileAndLeavesNoScratchFile) {
     EXPECT_TRUE(output(root_));
     EXPECT_EQ(read_file(kSave), "");
     EXPECT_EQ(read_file("data/save.txt.bak"), old);
-    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
     load(root_);
     EXPECT_TRUE(nodes_below(root_).empty());
     EXPECT_TRUE(dev.boxes.empty());
@@ -436,9 +437,12 @@ TEST_F(Archive, ReadsThePlainFormatWithCrLfAndReversesTheLists) {
 }
 
 TEST_F(Archive, LongTokensOfTheFileAreReadWholeWithoutOverrun) {
-    const std::string huge(200000, 'h');  // runs over the reader's buffer more than once
-    write_file(kSave, huge + " " + std::string(150, 'c') + " m k 7\n0.000000 0 100000007 0 0 $\n0\n0\n");
+    // The longest text the reader takes, across the edge of its 64 KiB buffer.
+    const std::string huge(4096, 'h');
+    write_file(kSave, std::string(65536 - 2000, ' ') + huge + " " + std::string(150, 'c') +
+                          " m k 7\n0.000000 0 100000007 0 0 $\n0\n0\n");
     load(root_);
+    EXPECT_TRUE(dev.boxes.empty());
     Node* n = find(*root_, 7);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->card.get_student().get_name(), huge);
@@ -451,8 +455,11 @@ TEST_F(Archive, NulsAndControlBytesInsidePlainTokensBelongToTheirText) {
     const std::string nul("a\0b", 3);
     for (size_t pad : {size_t(0), size_t(65533), size_t(65534), size_t(65535), size_t(65536)}) {
         SCOPED_TRACE(pad);
-        const std::string name = std::string(pad, 'p') + nul;
-        write_file(kSave, name + " \x01\x1F " + nul + " k\x7F 1\n0.000000 0 100000001 0 0 $\n1\n" +
+        // Blanks before the name put its bytes where the pad says, the name no longer
+        // than a text may be.
+        const size_t letters = std::min(pad, size_t(4000));
+        const std::string name = std::string(letters, 'p') + nul;
+        write_file(kSave, std::string(pad - letters, ' ') + name + " \x01\x1F " + nul + " k\x7F 1\n0.000000 0 100000001 0 0 $\n1\n" +
                               "1.000000 " + nul + "\x1A 20200101\n0\n");
         Node* r = fresh_register();
         dev.boxes.clear();
@@ -761,7 +768,7 @@ TEST_F(Archive, ADamagedArchiveThenAnExportKeepsTheWholeFileUnderANameOfItsOwn) 
                                   u8"\n以后的导出不会覆盖它");
     }
     EXPECT_EQ(read_file("data/save.txt.bak"), "an earlier backup\n");
-    EXPECT_EQ(data_folder().size(), 4u);
+    EXPECT_EQ(data_folder().size(), 5u) << "with the lock file";
 }
 
 // The box of an export that kept the archive there under a name of its own.
@@ -889,8 +896,8 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
         std::string step, reason;
     };
     const std::vector<Fault> faults = {
-        {"the new file's place", "data/save.txt." + pid + ".new", u8"无法创建新文件<new>",
-         std::strerror(EEXIST)},
+        {"the lock file's place", "data/save.txt.lock/full", u8"无法锁定文件save.txt.lock",
+         u8"该处是文件夹，不是普通文件"},
         {"the backup's place", "data/save.txt.bak/full", u8"无法保留原文件为save.txt.bak",
          kFolderInTheWay},
     };
@@ -915,7 +922,7 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     EXPECT_FALSE(output(root_));
     EXPECT_FALSE(std::filesystem::exists("data"));
     ASSERT_EQ(dev.boxes.size(), 1u);
-    expect_export_failure(dev.boxes[0], u8"无法创建新文件<new>", kNoSuchFile);
+    expect_export_failure(dev.boxes[0], u8"无法锁定文件save.txt.lock", kNoSuchFile);
 
     // data is a plain file.
     write_file("data", "not a folder");
@@ -924,7 +931,7 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     EXPECT_EQ(read_file("data"), "not a folder");
     ASSERT_EQ(dev.boxes.size(), 1u);
 #ifdef _WIN32  // the runtime finds no file there
-    expect_export_failure(dev.boxes[0], u8"无法创建新文件<new>", "");
+    expect_export_failure(dev.boxes[0], u8"无法锁定文件save.txt.lock", "");
 #else
     expect_export_failure(dev.boxes[0], u8"无法查看原文件save.txt", std::strerror(ENOTDIR));
 #endif
@@ -988,7 +995,8 @@ TEST_F(Archive, ASaveThatFailsInAChildIsReportedAndLeavesTheArchiveAsItWas) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(read_file(kSave), old);
-        EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
+        // The lock file of the first export stays, for every later one.
+        EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.lock"}));
     }
 }
 
@@ -1116,6 +1124,183 @@ TEST_F(Archive, TwoProcessesExportingOneArchiveLoseNeitherRegister) {
     EXPECT_EQ(dev.boxes[0].text, kept_box(u8"存档在本次导入后被改动过，改动后的存档已另存为", kept[0]));
 }
 
+// Two copies exporting at one moment, the first held inside its renames: the second
+// waits for its turn, then finds the archive changed and keeps it, so that both
+// registers are on disk.
+TEST_F(Archive, TwoExportsAtOneMomentTakeTurnsAndLoseNeitherRegister) {
+    write_file(kSave, "first b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n");
+    load(root_);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t held = fork();
+    if (held == 0) {
+        close(ready[0]);
+        add_card(root_, "there", 3);
+        failing_calls::Plan plan;
+        plan.before(failing_calls::Call::rename, [&ready](int nth) {
+            if (nth != 1) return;
+            if (write(ready[1], "r", 1) != 1) _exit(2);
+            usleep(700 * 1000);
+        });
+        _exit(output(root_) && dev.boxes.empty() ? 0 : 1);
+    }
+    close(ready[1]);
+    char at_rename;
+    ASSERT_EQ(read(ready[0], &at_rename, 1), 1);
+    close(ready[0]);
+    add_card(root_, "here", 2);
+    EXPECT_TRUE(output(root_));
+    int status = -1;
+    waitpid(held, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string ours = read_text_file(kSave);
+    EXPECT_NE(ours.find("here college major class 2\n"), std::string::npos);
+    EXPECT_EQ(ours.find("there"), std::string::npos);
+    const std::vector<std::string> kept = test::kept_archives();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(read_file("data/" + kept[0]).find("there college major class 3\n"), std::string::npos);
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].text, kept_box(u8"存档在本次导入后被改动过，改动后的存档已另存为", kept[0]));
+}
+
+// Once the new archive is in place, a backup's name that cannot be taken leaves the old
+// backup as it was: the archive replaced is kept under a name of its own, and the box
+// says why.
+TEST_F(Archive, ABackupThatCannotBeReplacedLeavesItAndKeepsTheArchiveUnderItsOwnName) {
+    const std::string old = "old b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    write_file(kSave, old);
+    write_file("data/save.txt.bak", "older\n");
+    load(fresh_register());
+    add_card(root_, "new", 9);
+    {
+        failing_calls::Plan plan;
+        plan.fail_path(failing_calls::Call::rename, EIO, "save.txt.bak." + std::to_string(getpid()) + ".new");
+        EXPECT_TRUE(output(root_));
+    }
+    EXPECT_NE(read_text_file(kSave).find("new college major class 9\n"), std::string::npos);
+    EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
+    const std::vector<std::string> kept = test::kept_archives();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file("data/" + kept[0]), old);
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].caption, u8"存档已导出");
+    EXPECT_EQ(dev.boxes[0].text, kept_box(u8"原存档无法另存为save.txt.bak（" + std::string(std::strerror(EIO)) +
+                                              u8"），已另存为",
+                                          kept[0]));
+    EXPECT_EQ(data_folder().size(), 4u) << "the archive, both kept and the lock file";
+}
+
+// An archive that another writer changes while it is read loads as a mix of two: the
+// box says so, and the export keeps the file, as after any load that was not whole.
+TEST_F(Archive, AnArchiveChangedWhileItIsReadIsSaidSoAndKept) {
+    const std::string card = "a b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    const std::string other = "e f g h 2\n0.000000 0 100000002 0 0 $\n0\n0\n";
+    struct Rewrite {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Rewrite> rewrites = {
+        {"in place",
+         [&] {
+             FILE* f = std::fopen(kSave, "r+b");
+             std::fputs(other.c_str(), f);
+             std::fclose(f);
+         }},
+        {"by a rename over its name",
+         [&] {
+             write_file("data/other", other + other);
+             std::filesystem::rename("data/other", kSave);
+         }},
+    };
+    for (const Rewrite& w : rewrites) {
+        SCOPED_TRACE(w.what);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        write_file(kSave, card + card);
+        // An hour back, so that the rewrite's time differs however coarse the clock.
+        const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, kSave, times, 0), 0);
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        {
+            failing_calls::Plan plan;
+            // The second read is the cards' first: the first looks for the mark.
+            plan.before(failing_calls::Call::read, [&w](int nth) {
+                if (nth == 2) w.make();
+            });
+            load(r);
+        }
+        ASSERT_EQ(dev.boxes.size(), 1u);
+        EXPECT_EQ(dev.boxes[0].caption, u8"存档损坏");
+        EXPECT_EQ(dev.boxes[0].text, u8"存档在读取时被改动，导入的" + std::to_string(nodes_below(r).size()) +
+                                         u8"位同学可能新旧混杂！\n" + kKeptOnExport);
+        const std::string there = read_file(kSave);
+        dev.boxes.clear();
+        ASSERT_TRUE(output(r));
+        const std::vector<std::string> kept = test::kept_archives();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(read_file("data/" + kept[0]), there);
+        EXPECT_FALSE(std::filesystem::exists("data/save.txt.bak"));
+    }
+}
+
+// A text or token longer than any the archive holds is damage: the cards before it
+// load, and the box says that the data is too long.
+TEST_F(Archive, ATextOrTokenLongerThanAnyTheArchiveHoldsStopsTheLoad) {
+    const std::string card = "a b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
+    Node* escaped = fresh_register();
+    add_card(escaped, std::string(4096, 'n') + " x", 2);  // a blank: written escaped, over pieces
+    struct Long {
+        const char* what;
+        std::string file;
+    };
+    std::vector<Long> cases = {
+        {"a name of 4097 bytes", card + std::string(4097, 'n') + " b c d 2\n0.000000 0 100000002 0 0 $\n0\n0\n"},
+        {"a site of 4097 bytes",
+         card + "e f g h 2\n0.000000 0 100000002 0 0 $\n1\n1.000000 " + std::string(4097, 's') +
+             " 20200101\n0\n"},
+        {"an amount past the longest", card + "e f g h 2\n" + std::string(401, '1') + " 0 100000002 0 0 $\n0\n0\n"},
+        {"a count past the longest", card + "e f g h 2\n0.000000 0 100000002 0 0 $\n" + std::string(25, '0') + "\n0\n"},
+        {"a password of 4097 bytes", card + "e f g h 2\n0.000000 0 100000002 0 0 " + std::string(4097, 'p') + "\n0\n0\n"},
+    };
+    for (const Long& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(kSave, c.file);
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        load(r);
+        EXPECT_EQ(nodes_below(r).size(), 1u);
+        ASSERT_EQ(dev.boxes.size(), 1u);
+        EXPECT_EQ(dev.boxes[0].text, u8"存档在第2位同学处中断（数据过长），只导入了前1位同学！\n" + kKeptOnExport);
+    }
+    {
+        SCOPED_TRACE("an escaped text of 4098 bytes");
+        ASSERT_TRUE(output(escaped));
+        Node* r = fresh_register();
+        dev.boxes.clear();
+        load(r);
+        EXPECT_TRUE(nodes_below(r).empty());
+        ASSERT_EQ(dev.boxes.size(), 1u);
+        EXPECT_EQ(dev.boxes[0].text, u8"存档在第1位同学处中断（数据过长），没有导入任何同学！\n" + kKeptOnExport);
+    }
+}
+
+#ifndef CARD_SANITIZED_BUILD  // the address sanitizer needs more memory than the limit leaves
+// An archive of 1 GB of NUL bytes, one token with no end: the load ends within a few
+// seconds with its box, under a memory limit far below the file's size.
+TEST_F(Archive, AnEndlessTokenEndsTheLoadAtOnceUnderAMemoryLimit) {
+    expect_endless_file_read_at_once(kSave, [this] {
+        Node* r = fresh_register();
+        load(r);
+        if (!nodes_below(r).empty()) return 3;
+        if (dev.boxes.size() != 1) return 4;
+        return dev.boxes[0].text == u8"存档在第1位同学处中断（数据过长），没有导入任何同学！\n" + kKeptOnExport ? 0 : 5;
+    });
+}
+#endif
+
 // The export's second writing, with its texts escaped, starts from the beginning of the
 // file, or the export fails: never an archive behind a run of NUL bytes.
 TEST_F(Archive, ARewriteWhoseSeekFailsFailsTheExport) {
@@ -1128,7 +1313,7 @@ TEST_F(Archive, ARewriteWhoseSeekFailsFailsTheExport) {
         EXPECT_FALSE(output(root_));
     }
     EXPECT_EQ(read_file(kSave), old);
-    EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.lock"}));
     ASSERT_EQ(dev.boxes.size(), 1u);
     expect_export_failure(dev.boxes[0], u8"无法写入新文件<new>", std::strerror(EIO));
     EXPECT_TRUE(output(root_));
@@ -1335,9 +1520,9 @@ TEST_F(Archive, MissingArchiveLoadsNothing) {
 // sees that.
 TEST_F(Archive, AnArchiveCutInsideATokenLongerThanTheBufferLoadsTheCardsBeforeIt) {
     const std::string card = "a b c d 1\n1.000000 0 100000001 0 0 $\n0\n0\n";
-    for (size_t token : {size_t(70000), size_t(140000)}) {
+    for (size_t token : {size_t(200), size_t(4000)}) {
         SCOPED_TRACE(token);
-        write_file(kSave, card + std::string(token, 'x'));
+        write_file(kSave, card + std::string(65536 - card.size() - 100, ' ') + std::string(token, 'x'));
         Node* r = fresh_register();
         dev.boxes.clear();
         load(r);
@@ -1371,6 +1556,98 @@ TEST_F(Archive, AnArchiveWhoseOpenFailsSaysWhy) {
         EXPECT_EQ(dev.boxes[0].caption, u8"存档无法读取");
         EXPECT_EQ(dev.boxes[0].text, unreadable_after(0, std::strerror(error)));
     }
+}
+
+// Loaded whole, an archive with passwords in clear is kept by the export as that
+// archive with each such password replaced by the token it now has, every other byte as
+// it was, written whole and synced, hard links or not: no file in data/ holds a
+// password in clear any more. An archive without any is kept as the old file itself.
+TEST_F(Archive, TheCopyKeptOfAConvertedArchiveHoldsNoPasswordInClear) {
+    struct Shape {
+        const char* what;
+        std::string head, eol;
+    };
+    const std::vector<Shape> shapes = {{"plain", "", "\n"}, {"CR LF", "", "\r\n"}, {"marked", kMark, "\n"}};
+    const auto card = [](int id, const std::string& password, const std::string& eol) {
+        const std::string n = std::to_string(id);
+        return "n" + n + " c m k " + n + eol + "0.000000 0 10000000" + n + " 0 1 " + password + eol + "1" + eol +
+               "1.000000 Pass-site 20200101" + eol + "0" + eol;
+    };
+    for (const Shape& sh : shapes) {
+        for (const bool links_fail : {false, true}) {
+            SCOPED_TRACE(std::string(sh.what) + (links_fail ? ", no hard links" : ""));
+            std::filesystem::remove_all("data");
+            std::filesystem::create_directory("data");
+            const std::string old = sh.head + card(1, "Pass-One", sh.eol) + card(2, secret_hash(), sh.eol) +
+                                    card(3, "Pass-Three-longer", sh.eol);
+            write_file(kSave, old);
+            ASSERT_EQ(chmod(kSave, 0640), 0);
+            Node* r = fresh_register();
+            load(r);
+            ASSERT_EQ(nodes_below(r).size(), 3u);
+            std::string expected = old;
+            for (const auto& [id, plain] : {std::pair<int, std::string>{1, "Pass-One"}, {3, "Pass-Three-longer"}}) {
+                const size_t at = expected.find(" " + plain + sh.eol);
+                ASSERT_NE(at, std::string::npos);
+                expected.replace(at + 1, plain.size(), find(*r, id)->card.get_password());
+            }
+            std::vector<failing_calls::Seen> seen;
+            {
+                failing_calls::Plan plan;
+                if (links_fail) plan.fail(failing_calls::Call::link, EPERM, 0);
+                ASSERT_TRUE(output(r));
+                seen = plan.seen();
+            }
+            EXPECT_TRUE(dev.boxes.empty());
+            EXPECT_EQ(read_file("data/save.txt.bak"), expected);
+            struct stat bak;
+            ASSERT_EQ(stat("data/save.txt.bak", &bak), 0);
+            EXPECT_EQ(bak.st_mode & 07777, 0640u);
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&bak](const failing_calls::Seen& s) {
+                return s.call == failing_calls::Call::fsync && !s.folder && s.ino == bak.st_ino;
+            })) << "the copy kept is synced";
+            for (const std::string& name : data_folder())
+                EXPECT_EQ(read_file("data/" + name).find("Pass-One"), std::string::npos) << name;
+            for (const std::string& name : data_folder())
+                EXPECT_EQ(read_file("data/" + name).find("Pass-Three"), std::string::npos) << name;
+        }
+    }
+    // No password in clear: the copy kept is the archive's own file.
+    std::filesystem::remove_all("data");
+    std::filesystem::create_directory("data");
+    write_file(kSave, card(2, secret_hash(), "\n"));
+    struct stat before, bak;
+    ASSERT_EQ(stat(kSave, &before), 0);
+    Node* r = fresh_register();
+    load(r);
+    ASSERT_TRUE(output(r));
+    ASSERT_EQ(stat("data/save.txt.bak", &bak), 0);
+    EXPECT_EQ(bak.st_ino, before.st_ino);
+}
+
+// Loaded in part, an archive with passwords in clear cannot be rewritten whole: the copy
+// kept under its own name is made its owner's alone, and the box says that it still
+// holds them. The new archive keeps the old one's mode.
+TEST_F(Archive, TheCopyKeptOfAnArchiveLoadedInPartWithPasswordsInClearIsItsOwnersAlone) {
+    const std::string old = "a c m k 1\n0.000000 0 100000001 0 1 Pass-One\n0\n0\nspoiled c m k 2\n";
+    write_file(kSave, old);
+    ASSERT_EQ(chmod(kSave, 0644), 0);
+    load(root_);
+    ASSERT_EQ(nodes_below(root_).size(), 1u);
+    dev.boxes.clear();
+    ASSERT_TRUE(output(root_));
+    const std::vector<std::string> kept = test::kept_archives();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file("data/" + kept[0]), old);
+    struct stat copy, now;
+    ASSERT_EQ(stat(("data/" + kept[0]).c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_mode & 07777, 0600u);
+    ASSERT_EQ(stat(kSave, &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, 0644u);
+    EXPECT_EQ(read_file(kSave).find("Pass-One"), std::string::npos);
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    EXPECT_EQ(dev.boxes[0].text, kept_box(u8"本次没有完整导入原存档，原存档已另存为", kept[0]) +
+                                     u8"\n它仍含有明文密码，已设为仅本用户可读写");
 }
 #endif
 

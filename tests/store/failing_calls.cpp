@@ -16,13 +16,22 @@ namespace {
 struct Fault {
     Call call;
     int error, nth;
+    std::string tail;  // where not empty, the calls on a path that ends so
+};
+
+struct Hook {
+    Call call;
+    int from;  // the count of calls before it was set
+    std::function<void(int)> run;
 };
 
 struct State {
     bool armed = false;
     std::vector<Fault> faults;
+    std::vector<Hook> hooks;
     std::vector<Seen> seen;
     int count[int(Call::count)] = {};
+    size_t read_most = 0;
 };
 
 State& state() {
@@ -42,9 +51,19 @@ int enter(Call call, const char* path, int fd = -1) {
         seen.mode = st.st_mode & 07777;
     }
     const int n = ++s.count[int(call)];
+    for (const Hook& h : s.hooks)
+        if (h.call == call) {
+            s.armed = false;  // the hook's own calls are the test's
+            h.run(n - h.from);
+            s.armed = true;
+        }
     int error = 0;
-    for (const Fault& f : s.faults)
-        if (f.call == call && (f.nth == 0 || f.nth == n)) error = f.error;
+    const std::string named = seen.path;
+    for (const Fault& f : s.faults) {
+        const bool at = !f.tail.empty() && named.size() >= f.tail.size() &&
+                        named.compare(named.size() - f.tail.size(), f.tail.size(), f.tail) == 0;
+        if (f.call == call && (f.tail.empty() ? f.nth == 0 || f.nth == n : at)) error = f.error;
+    }
     seen.failed = error != 0;
     s.seen.push_back(seen);
     return error;
@@ -60,9 +79,26 @@ Plan::~Plan() { state() = State{}; }
 
 Plan& Plan::fail(Call call, int error, int nth) {
     const int done = state().count[int(call)];
-    state().faults.push_back({call, error, nth == 0 ? 0 : done + nth});
+    state().faults.push_back({call, error, nth == 0 ? 0 : done + nth, ""});
     return *this;
 }
+
+Plan& Plan::fail_path(Call call, int error, const std::string& tail) {
+    state().faults.push_back({call, error, 0, tail});
+    return *this;
+}
+
+Plan& Plan::before(Call call, std::function<void(int)> hook) {
+    state().hooks.push_back({call, state().count[int(call)], std::move(hook)});
+    return *this;
+}
+
+Plan& Plan::read_at_most(size_t bytes) {
+    state().read_most = bytes;
+    return *this;
+}
+
+size_t read_most() { return state().armed ? state().read_most : 0; }
 
 const std::vector<Seen>& Plan::seen() const { return state().seen; }
 
@@ -92,6 +128,26 @@ FILE* __real_fopen(const char*, const char*);
 void __real_rewind(FILE*);
 int __real_access(const char*, int);
 int __real_RAND_bytes(unsigned char*, int);
+size_t __real_fread(void*, size_t, size_t, FILE*);
+int __real_fclose(FILE*);
+
+size_t __wrap_fread(void* buf, size_t size, size_t n, FILE* f) {
+    if (const int e = enter(Call::read, nullptr, fileno(f))) {
+        f->_flags |= _IO_ERR_SEEN;  // glibc's error flag, as a failed read leaves it
+        errno = e;
+        return 0;
+    }
+    const size_t most = failing_calls::read_most();
+    if (most != 0 && size == 1 && n > most) n = most;
+    return __real_fread(buf, size, n, f);
+}
+int __wrap_fclose(FILE* f) {
+    const int e = enter(Call::fclose, nullptr, fileno(f));
+    const int closed = __real_fclose(f);
+    if (e == 0) return closed;
+    errno = e;
+    return EOF;
+}
 
 int __wrap_stat(const char* p, struct stat* st) {
     if (const int e = enter(Call::stat, p)) FAIL_WITH(e);

@@ -6,8 +6,13 @@
 //     failing_calls::Plan plan;                       // while it lives, calls are logged
 //     plan.fail(failing_calls::Call::fsync, EIO);     // the first fsync from now fails
 //     plan.fail(failing_calls::Call::link, EPERM, 0); // every link fails
-// A failed rewind sets errno and leaves the file where it was. A failed RAND_bytes fills
-// nothing and answers 0, or -1 (no random source at all) when its error is ENOSYS.
+//     plan.fail_path(Call::rename, EIO, ".new");      // every rename from a name ending so
+//     plan.before(Call::read, [](int nth) { ... });   // runs before each read, the nth from now
+//     plan.read_at_most(10);                          // each read gives at most 10 bytes
+// A failed rewind sets errno and leaves the file where it was. A failed read (fread)
+// reads nothing and leaves the stream's error flag set; a failed fclose closes the file
+// all the same. A failed RAND_bytes fills nothing and answers 0, or -1 (no random source
+// at all) when its error is ENOSYS.
 //     ... plan.seen() ...
 #ifndef TESTS_STORE_FAILING_CALLS_H
 #define TESTS_STORE_FAILING_CALLS_H
@@ -15,6 +20,8 @@
 #ifndef _WIN32
 #include <sys/types.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +30,8 @@ namespace failing_calls {
 // `open` stands for every call that opens a file by its path: open, openat and fopen,
 // so that a test of an open holds whichever of them the program uses.
 enum class Call {
-    stat, lstat, fsync, link, kill, fseek, fchown, rename, open, rewind, access, RAND_bytes, count
+    stat, lstat, fsync, link, kill, fseek, fchown, rename, open, rewind, access, read, fclose,
+    RAND_bytes, count
 };
 
 struct Seen {
@@ -44,6 +52,12 @@ public:
 
     // The nth call of `call` from now (1 the next, 0 every one) fails with `error`.
     Plan& fail(Call call, int error, int nth = 1);
+    // Every call of `call` whose path ends with `tail` fails with `error`.
+    Plan& fail_path(Call call, int error, const std::string& tail);
+    // `hook` runs before each call of `call`, told which one from now it is (1 the next).
+    Plan& before(Call call, std::function<void(int nth)> hook);
+    // Each read gives at most `bytes` bytes.
+    Plan& read_at_most(size_t bytes);
     const std::vector<Seen>& seen() const;
 };
 

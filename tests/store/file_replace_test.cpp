@@ -9,6 +9,8 @@
 #include "support/scratch_dir.h"
 
 #ifndef _WIN32  // fork, signals, resource limits, file modes and symbolic links are POSIX's
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +19,8 @@
 #include <grp.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -162,7 +166,7 @@ TEST(FileReplace, ALinkAtTheNewFilesNameIsNotFollowed) {
     EXPECT_EQ(read_file("elsewhere"), "not to be touched\n");
     EXPECT_EQ(read_file(kFile), "archive\n");
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(kFile)));
-    EXPECT_EQ(data_folder(), std::vector<std::string>{"save.txt"});
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.lock"}));
 }
 
 // A replacement killed while it writes leaves its new file behind; the next one clears
@@ -197,7 +201,7 @@ TEST(FileReplace, NewFilesOfKilledReplacementsAreRemovedByTheNext) {
     EXPECT_EQ(data_folder(),
               (std::vector<std::string>{"other.txt." + std::to_string(killed) + ".new", "save.txt",
                                         "save.txt." + std::to_string(running) + ".new",
-                                        "save.txt.bak"}));
+                                        "save.txt.bak", "save.txt.lock"}));
 }
 
 // The backup may be the file itself already (a link of it, as another replacement
@@ -209,7 +213,7 @@ TEST(FileReplace, ABackupThatIsTheFileItselfLeavesNoScratchNameBehind) {
     EXPECT_TRUE(replace_with("new\n"));
     EXPECT_EQ(read_file(kFile), "new\n");
     EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
-    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
 }
 
 // Two processes replacing one file at once: every look at it finds one whole file, and
@@ -246,7 +250,7 @@ TEST(FileReplace, TwoProcessesReplacingAtOnceEachLeaveAWholeFile) {
     const std::string last = read_file(kFile), kept = read_file("data/save.txt.bak");
     EXPECT_TRUE(last == a || last == b);
     EXPECT_TRUE(kept == a || kept == b || kept == first);
-    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
     EXPECT_GT(looks, 0);
 }
 
@@ -285,14 +289,16 @@ TEST(FileReplace, EveryFailedStepFailsTheReplacementAndLeavesTheFileAsItWas) {
         {"the look for a link", Call::lstat, ELOOP, 1,
          u8"无法查看原文件save.txt（" + std::string(std::strerror(ELOOP)) + u8"）"},
         {"the access check", Call::access, EIO, 1, u8"无法查看原文件save.txt（" + eio + u8"）"},
+        {"the access check on a read-only file system", Call::access, EROFS, 1,
+         u8"无权写入原文件save.txt（文件系统为只读）"},
         {"the owner of the new file", Call::fchown, EIO, 1, u8"无法创建新文件" + fresh + u8"（" + eio + u8"）"},
         {"the seek of the rewrite", Call::fseek, EIO, 1, u8"无法写入新文件" + fresh + u8"（" + eio + u8"）"},
         {"the sync of the new file", Call::fsync, EIO, 1, u8"无法写入新文件" + fresh + u8"（" + eio + u8"）"},
+        {"the close of the new file", Call::fclose, EIO, 1, u8"无法写入新文件" + fresh + u8"（" + eio + u8"）"},
+        {"the close of the backup's copy", Call::fclose, EIO, 3, u8"无法保留原文件为save.txt.bak（" + eio + u8"）"},
         {"the sync of the backup's copy", Call::fsync, ENOSPC, 2,
          u8"无法保留原文件为save.txt.bak（磁盘空间不足）"},
-        {"the backup's rename", Call::rename, EROFS, 1,
-         u8"无法保留原文件为save.txt.bak（文件系统为只读）"},
-        {"the new file's rename", Call::rename, EACCES, 2, u8"无法替换原文件save.txt（没有权限）"},
+        {"the new file's rename", Call::rename, EACCES, 1, u8"无法替换原文件save.txt（没有权限）"},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.what);
@@ -314,8 +320,11 @@ TEST(FileReplace, EveryFailedStepFailsTheReplacementAndLeavesTheFileAsItWas) {
         EXPECT_FALSE(replaced);
         EXPECT_EQ(platform::gbk_to_utf8(why), f.why);
         EXPECT_EQ(read_file(kFile), "old\n");
-        EXPECT_EQ(read_file("data/save.txt.bak"), f.call == Call::rename && f.nth == 2 ? "old\n" : "older\n");
-        EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+        EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
+        // The looks before the lock is taken leave no lock file.
+        std::vector<std::string> left = {"save.txt", "save.txt.bak"};
+        if (f.call != Call::stat && f.call != Call::lstat && f.call != Call::access) left.push_back("save.txt.lock");
+        EXPECT_EQ(data_folder(), left);
     }
     // The same rewrite, with nothing refused, writes no draft.
     test::ScratchDir dir;
@@ -383,7 +392,7 @@ TEST(FileReplace, WhereHardLinksFailTheBackupIsTheWholeOldFile) {
         EXPECT_TRUE(read_file(kept) == old) << read_file(kept).size() << " bytes";
         EXPECT_EQ(mode_of(kept.c_str()), 0604u);
         EXPECT_EQ(read_file(kFile), "new\n");
-        EXPECT_EQ(data_folder().size(), 2u);
+        EXPECT_EQ(data_folder().size(), 3u) << "the file, the one kept and the lock file";
     }
 }
 
@@ -420,7 +429,7 @@ TEST(FileReplace, ALinkedArchiveStaysLinkedAndItsFileIsReplaced) {
             EXPECT_EQ(read_file("synced/archive.txt"), "new\n");
             for (const auto& [name, to] : sh.links)
                 EXPECT_TRUE(std::filesystem::is_symlink(name)) << name;
-            EXPECT_EQ(test::names_in("synced"), std::vector<std::string>{"archive.txt"});
+            EXPECT_EQ(test::names_in("synced"), (std::vector<std::string>{"archive.txt", "archive.txt.lock"}));
             std::vector<std::string> in_data = {"save.txt"};
             if (sh.links.size() > 1) in_data.insert(in_data.begin(), "hop");
             if (sh.old_there) {
@@ -509,6 +518,7 @@ TEST(FileReplace, TheSweepLeavesEveryNameThatIsNotALeftoverAlone) {
     std::vector<std::string> expected = alike;
     expected.push_back("save.txt");
     expected.push_back("save.txt." + d + ".new.d");
+    expected.push_back("save.txt.lock");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(data_folder(), expected);
 }
@@ -550,8 +560,8 @@ TEST(FileReplace, OnlyARegularFileIsReplacedAndAnythingElseStaysAsItWas) {
     }
 }
 
-// In a sticky folder, a user who may not replace another user's backup leaves a second
-// name of the archive that they cannot remove either. The retry uses it, and fails for
+// In a sticky folder, a user who may not replace another user's archive leaves a second
+// name of it that they cannot remove either. The retry takes a fresh name, and fails for
 // the real reason again, not because the name is taken.
 TEST(FileReplace, ALeftoverOfThisProcessNeverBlocksARetry) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can be the two users of a shared folder";
@@ -568,7 +578,7 @@ TEST(FileReplace, ALeftoverOfThisProcessNeverBlocksARetry) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (setgid(1111) != 0 || setuid(1111) != 0) _exit(2);
-        const std::string refused = u8"无法保留原文件为save.txt.bak（没有权限）";
+        const std::string refused = u8"无法替换原文件save.txt（没有权限）";
         for (int attempt = 0; attempt < 2; ++attempt) {
             std::string kept, why;
             if (replace_with_why("new\n", why)) _exit(3);
@@ -587,6 +597,252 @@ TEST(FileReplace, ALeftoverOfThisProcessNeverBlocksARetry) {
     EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
 }
 
+
+// A lock that another process holds: the replacement waits for it that long, and then
+// fails with its reason, leaving everything as it was. A lock of a process that was
+// killed blocks nothing, as the system lets it go with its process.
+TEST(FileReplace, ALockHeldElsewhereFailsAfterItsWaitAndAKilledHolderBlocksNothing) {
+    test::ScratchDir dir;
+    write_file(kFile, "old\n");
+    write_file("data/save.txt.bak", "older\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int fd = open("data/save.txt.lock", O_RDONLY | O_CREAT, 0644);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "l", 1) != 1) _exit(2);
+        for (;;) pause();
+    }
+    char locked;
+    ASSERT_EQ(read(ready[0], &locked, 1), 1);
+    Replacement r;
+    r.lock_wait_ms = 300;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(replace_file_safely(kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, r));
+    const double waited = files_test::seconds_since(t0);
+    EXPECT_GE(waited, 0.3);
+    EXPECT_LT(waited, 2.0);
+    EXPECT_EQ(platform::gbk_to_utf8(r.why), u8"无法锁定文件save.txt.lock（另一个程序正在导出，请稍后再试）");
+    EXPECT_EQ(read_file(kFile), "old\n");
+    EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
+
+    end_child(holder);
+    const auto t1 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(replace_file_safely(kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, r)) << r.why;
+    EXPECT_LT(files_test::seconds_since(t1), 0.25);
+    EXPECT_EQ(read_file(kFile), "new\n");
+    EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
+}
+
+// The lock file is created readable by all and is taken only for what it is: a link at
+// its name is not followed, a FIFO does not block, and neither, nor a folder, is locked
+// or changed; the replacement fails at once with the reason.
+TEST(FileReplace, TheLockFileIsARegularFileOfItsOwnOrTheReplacementFails) {
+    {
+        test::ScratchDir dir;
+        const mode_t old_umask = umask(0);
+        EXPECT_TRUE(replace_with("first\n"));
+        umask(old_umask);
+        EXPECT_EQ(mode_of("data/save.txt.lock"), 0644u);
+    }
+    struct Obstacle {
+        const char* what;
+        std::function<bool()> make;
+        std::string reason;
+    };
+    const std::string other = u8"该处不是普通文件";
+    const std::vector<Obstacle> obstacles = {
+        {"a link to a file", [] { return symlink("../elsewhere", "data/save.txt.lock") == 0; }, other},
+        {"a link to nothing", [] { return symlink("../nowhere", "data/save.txt.lock") == 0; }, other},
+        {"a FIFO", [] { return mkfifo("data/save.txt.lock", 0644) == 0; }, other},
+        {"a folder", [] { return std::filesystem::create_directory("data/save.txt.lock"); },
+         u8"该处是文件夹，不是普通文件"},
+    };
+    for (const Obstacle& o : obstacles) {
+        SCOPED_TRACE(o.what);
+        test::ScratchDir dir;
+        write_file(kFile, "old\n");
+        write_file("elsewhere", "not to be touched\n");
+        ASSERT_TRUE(o.make());
+        const std::filesystem::file_type before = std::filesystem::symlink_status("data/save.txt.lock").type();
+        std::string why;
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(replace_with_why("new\n", why));
+        EXPECT_LT(files_test::seconds_since(t0), 1.0);
+        EXPECT_EQ(platform::gbk_to_utf8(why), u8"无法锁定文件save.txt.lock（" + o.reason + u8"）");
+        EXPECT_EQ(std::filesystem::symlink_status("data/save.txt.lock").type(), before);
+        EXPECT_EQ(read_file("elsewhere"), "not to be touched\n");
+        EXPECT_FALSE(std::filesystem::exists("nowhere"));
+        EXPECT_EQ(read_file(kFile), "old\n");
+        EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.lock"}));
+    }
+}
+
+// The backup takes its name only once the new file is in place: where the new file's
+// rename fails, the backup is byte for byte as it was; where the backup's rename fails
+// after it, the new file stays in place, the old one is kept under a name of its own,
+// and the replacement says why it is no backup.
+TEST(FileReplace, TheBackupIsReplacedOnlyOnceTheNewFileIsInPlace) {
+    const std::string pid = std::to_string(getpid());
+    for (const bool backup_refused : {false, true}) {
+        SCOPED_TRACE(backup_refused ? "the backup's rename fails" : "the new file's rename fails");
+        test::ScratchDir dir;
+        write_file(kFile, "old\n");
+        write_file("data/save.txt.bak", "older\n");
+        Replacement r;
+        bool replaced;
+        {
+            failing_calls::Plan plan;
+            plan.fail_path(Call::rename, EIO, (backup_refused ? "save.txt.bak." : "save.txt.") + pid + ".new");
+            replaced = replace_file_safely(kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, r);
+        }
+        EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
+        const std::vector<std::string> kept = test::kept_archives();
+        if (backup_refused) {
+            EXPECT_TRUE(replaced) << r.why;
+            EXPECT_EQ(read_file(kFile), "new\n");
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(r.kept, "data/" + kept[0]);
+            EXPECT_EQ(read_file(r.kept), "old\n");
+            EXPECT_EQ(r.bak_refused, std::strerror(EIO));
+        } else {
+            EXPECT_FALSE(replaced);
+            EXPECT_EQ(platform::gbk_to_utf8(r.why), u8"无法替换原文件save.txt（" + std::string(std::strerror(EIO)) + u8"）");
+            EXPECT_EQ(read_file(kFile), "old\n");
+            EXPECT_TRUE(kept.empty());
+        }
+        EXPECT_EQ(data_folder().size(), backup_refused ? 4u : 3u) << "no scratch name left";
+    }
+}
+
+// In a sticky folder, files of another user at this process's own new names, which it
+// can neither remove nor use, block no replacement: each takes a fresh name.
+TEST(FileReplace, AnotherUsersFilesAtThisProcesssNamesBlockNoReplacement) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can be the two users of a shared folder";
+    test::ScratchDir dir;
+    ASSERT_EQ(chmod(".", 0755), 0);
+    ASSERT_EQ(chmod("data", 01777), 0);
+    write_file(kFile, "old\n");
+    ASSERT_EQ(chown(kFile, 1111, 1111), 0);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        char c;
+        if (read(go[0], &c, 1) != 1 || setgid(1111) != 0 || setuid(1111) != 0) _exit(2);
+        for (const char* bytes : {"new\n", "newer\n"}) {
+            std::string why;
+            if (!replace_with_why(bytes, why)) {
+                std::fprintf(stderr, "%s: %s\n", bytes, platform::gbk_to_utf8(why).c_str());
+                _exit(3);
+            }
+            // Never another file at the scratch name taken for the backup.
+            if (read_file("data/save.txt.bak") != (bytes[3] == '\n' ? "old\n" : "new\n")) _exit(4);
+        }
+        _exit(0);
+    }
+    const std::vector<std::string> theirs = {"data/save.txt." + std::to_string(pid) + ".new",
+                                             "data/save.txt.bak." + std::to_string(pid) + ".new"};
+    for (const std::string& name : theirs) {
+        write_file(name, "not yours\n");
+        ASSERT_EQ(chown(name.c_str(), 2222, 2222), 0);
+        ASSERT_EQ(chmod(name.c_str(), 0644), 0);
+    }
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(kFile), "newer\n");
+    EXPECT_EQ(read_file("data/save.txt.bak"), "new\n");
+    for (const std::string& name : theirs) EXPECT_EQ(read_file(name), "not yours\n") << name;
+}
+
+// Where hard links fail, the backup is a copy of exactly the bytes that were looked at:
+// a file cut short since fails the replacement, which keeps nothing; a file grown since
+// gives its first bytes only. Under either name.
+TEST(FileReplace, ACopyTakesExactlyTheBytesLookedAtOrFails) {
+    const std::string old(100000, 'o');
+    for (KeepOld keep : {KeepOld::as_bak, KeepOld::under_own_name}) {
+        for (const bool cut : {true, false}) {
+            SCOPED_TRACE(std::string(cut ? "cut short" : "grown") +
+                         (keep == KeepOld::as_bak ? ", as .bak" : ", under a name of its own"));
+            test::ScratchDir dir;
+            write_file(kFile, old);
+            write_file("data/save.txt.bak", "older\n");
+            Replacement r;
+            r.keep = keep;
+            bool replaced;
+            {
+                failing_calls::Plan plan;
+                plan.fail(Call::link, EPERM, 0);
+                // The first read is the copy's, once the file was looked at.
+                plan.before(Call::read, [cut](int nth) {
+                    if (nth != 1) return;
+                    if (cut) {
+                        ASSERT_EQ(truncate(kFile, 5000), 0);
+                    } else {
+                        FILE* f = std::fopen(kFile, "ab");
+                        std::fputs("grown\n", f);
+                        std::fclose(f);
+                    }
+                });
+                replaced = replace_file_safely(kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, r);
+            }
+            EXPECT_EQ(read_file("data/save.txt.bak"), keep == KeepOld::as_bak && !cut ? old : "older\n");
+            if (cut) {
+                EXPECT_FALSE(replaced);
+                EXPECT_EQ(r.kept, "");
+                EXPECT_EQ(std::regex_replace(platform::gbk_to_utf8(r.why), std::regex("[0-9]{8}-[0-9]{6}"), "<when>"),
+                          u8"无法保留原文件为save.txt" + std::string(keep == KeepOld::as_bak ? ".bak" : ".<when>.bak") +
+                              u8"（" + std::strerror(EIO) + u8"）");
+                EXPECT_EQ(read_file(kFile), old.substr(0, 5000));
+                EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
+            } else {
+                EXPECT_TRUE(replaced) << r.why;
+                EXPECT_EQ(read_file(r.kept), old);
+                EXPECT_EQ(read_file(kFile), "new\n");
+            }
+        }
+    }
+}
+
+// The archive linked into another folder: new files that dead processes left beside
+// the link are swept too, as well as those beside the file it leads to.
+TEST(FileReplace, LeftoversBesideALinkAreSweptToo) {
+    test::ScratchDir dir;
+    std::filesystem::create_directory("synced");
+    write_file("synced/archive.txt", "old\n");
+    ASSERT_EQ(symlink("../synced/archive.txt", kFile), 0);
+    const std::string d = std::to_string(dead_pid());
+    const std::vector<std::string> leftovers = {"data/save.txt." + d + ".new", "data/save.txt.bak." + d + ".new",
+                                                "data/save.txt.bak." + d + "-2.new",
+                                                "synced/archive.txt." + d + ".new"};
+    for (const std::string& name : leftovers) write_file(name, "left\n");
+    ASSERT_TRUE(replace_with("new\n"));
+    for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+    EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
+}
+
+// A symbolic link at the backup's name is left alone, even one to a regular file: the
+// name is looked at without following it, and nothing is replaced.
+TEST(FileReplace, ALinkAtTheBackupsNameIsLeftAlone) {
+    test::ScratchDir dir;
+    write_file(kFile, "old\n");
+    write_file("precious", "not to be touched\n");
+    ASSERT_EQ(symlink("../precious", "data/save.txt.bak"), 0);
+    std::string why;
+    EXPECT_FALSE(replace_with_why("new\n", why));
+    EXPECT_EQ(platform::gbk_to_utf8(why), u8"无法保留原文件为save.txt.bak（该处不是普通文件）");
+    EXPECT_TRUE(std::filesystem::is_symlink("data/save.txt.bak"));
+    EXPECT_EQ(read_file("precious"), "not to be touched\n");
+    EXPECT_EQ(read_file(kFile), "old\n");
+    EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+}
 
 // ---------------------------------------------------------------------------
 // The rarer paths: set-id bits, the dated copy of a failed replacement, chains of
@@ -646,7 +902,7 @@ TEST(FileReplace, AFailedReplacementThatKeepsTheOldFileUnderItsOwnNameLeavesNoCo
                   f.why);
         EXPECT_EQ(read_file(kFile), "old\n");
         EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
-        EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak"}));
+        EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
     }
 }
 
@@ -734,15 +990,15 @@ TEST(FileReplace, ALinkedArchiveSyncsTheFoldersOfBothTheLinkAndItsTarget) {
     ASSERT_TRUE(replace_with("new\n"));
     EXPECT_EQ(read_file("synced/archive.txt"), "new\n");
     EXPECT_EQ(read_file("data/save.txt.bak"), "old\n");
-    // The last rename puts the new file into place, after the backup's.
+    // The new file is renamed into place first, then the old one to the backup's name.
     const auto& seen = plan.seen();
     const auto last_rename = std::find_if(seen.rbegin(), seen.rend(), [](const failing_calls::Seen& s) {
         return s.call == Call::rename;
     });
     ASSERT_NE(last_rename, seen.rend());
-    const std::string fresh = "archive.txt." + std::to_string(getpid()) + ".new";
-    ASSERT_GE(last_rename->path.size(), fresh.size());
-    EXPECT_EQ(last_rename->path.substr(last_rename->path.size() - fresh.size()), fresh);
+    const std::string scratch = "save.txt.bak." + std::to_string(getpid()) + ".new";
+    ASSERT_GE(last_rename->path.size(), scratch.size());
+    EXPECT_EQ(last_rename->path.substr(last_rename->path.size() - scratch.size()), scratch);
     const auto into_place = last_rename.base() - 1;
     for (const struct stat* folder : {&data, &synced}) {
         EXPECT_TRUE(std::any_of(into_place, seen.end(), [folder](const failing_calls::Seen& s) {

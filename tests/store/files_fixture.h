@@ -14,6 +14,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -182,8 +183,42 @@ inline std::vector<Obstacle> obstacles() {
     };
 }
 
+// Caps this process's address space at what it maps now and `mib` MiB more, so that
+// a reader whose memory grows with its file fails long before the file's end.
+inline void limit_memory(long mib) {
+    long now_kib = 0;
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmSize: %ld kB", &now_kib) == 1) break;
+    if (status != nullptr) std::fclose(status);
+    const rlim_t most = rlim_t(now_kib + mib * 1024) * 1024;
+    const rlimit cap{most, most};
+    setrlimit(RLIMIT_AS, &cap);
+}
+
 inline double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Puts a sparse file of 1 GiB of NUL bytes at `path` and runs `read` on it in a child
+// whose memory may grow by 256 MiB at most: it must end within a few seconds and
+// answer 0 (its findings as an exit code).
+inline void expect_endless_file_read_at_once(const std::string& path, const std::function<int()>& read) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ftruncate(fileno(f), off_t(1) << 30), 0);  // sparse: no disk taken
+    std::fclose(f);
+    const auto t0 = std::chrono::steady_clock::now();
+    const int status = in_child(
+        [&read] {
+            limit_memory(256);
+            return read();
+        },
+        20);
+    EXPECT_LT(seconds_since(t0), 5.0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 #endif
 

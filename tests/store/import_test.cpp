@@ -5,6 +5,9 @@
 
 #include "console/win32-API.h"
 #include "files_fixture.h"
+#ifndef _WIN32
+#include "failing_calls.h"
+#endif
 #include "store/record_arena.h"
 #include "support/console_test.h"
 #include "support/heap.h"
@@ -265,6 +268,84 @@ TEST_F(ImportFile, OnlyARegularFileIsReadAndAnythingElseEndsAtOnceWithItsLine) {
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+}
+
+// A read that a signal interrupts is tried again; any other failed read stops the import
+// with its line, on the row of the line it cut, which is not taken, nor any after it.
+// The first read of the file gives `first` bytes, where it is not 0.
+TEST_F(ImportFile, AnInterruptedReadGoesOnAndAFailedOneEndsWithItsLine) {
+    const std::string file = "a b c d 7000778\ne f g h 7000779\ni j k l 7000780\n";
+    struct ReadCase {
+        const char* what;
+        size_t first;  // bytes the first read gives (0: all it asks for)
+        int error;     // of the second read, or of the first where `first` is 0
+        std::vector<int> added;
+        int cut_line;  // 0: none
+    };
+    const std::vector<ReadCase> cases = {
+        {"an interrupted first read", 0, EINTR, {7000778, 7000779, 7000780}, 0},
+        {"a read interrupted inside a number", 19, EINTR, {7000778, 7000779, 7000780}, 0},
+        {"a failed first read", 0, EIO, {}, 1},
+        {"a read failed inside a number", 19, EIO, {7000778}, 2},
+        {"a read failed at a line's end", 16, EIO, {7000778}, 2},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::reset_console();
+        consoleSize();
+        Node* r = registers_.fresh();
+        root_ = r;
+        write_file(kImport, file);
+        {
+            failing_calls::Plan plan;
+            if (c.first != 0) plan.before(failing_calls::Call::read, [&plan, &c](int nth) {
+                if (nth == 1) plan.read_at_most(c.first);
+                if (nth == 2) plan.read_at_most(0);
+            });
+            plan.fail(failing_calls::Call::read, c.error, c.first != 0 ? 2 : 1);
+            import_student(r);
+        }
+        std::vector<int> ids;
+        for (const CardView& card : cards(r)) ids.push_back(card.id);
+        EXPECT_EQ(ids, c.added);
+        const test::Snapshot s = test::screen();
+        for (int k = 1; k <= int(c.added.size()); ++k)
+            EXPECT_EQ(s.text(34, 9 + k, cells(k, true)), report(k, true)) << s.dump();
+        if (c.cut_line != 0) {
+            const std::string cut = u8"import.txt第" + std::to_string(c.cut_line) + u8"行读取失败（" +
+                                    std::strerror(c.error) + u8"），后面未导入";
+            EXPECT_EQ(s.text(34, 9 + c.cut_line, test::cells_of(cut)), cut) << s.dump();
+        }
+        const int rows = c.cut_line != 0 ? c.cut_line : int(c.added.size());
+        for (int row = 10 + rows; row <= 24; ++row) EXPECT_EQ(s.row(row), std::string(94, ' ')) << row;
+    }
+}
+
+// A field longer than any text (4 KiB) makes its line malformed, and what the reader
+// skips is not kept: a file of 1 GB of NUL bytes, with no line feed, ends within a few
+// seconds with its line, under a memory limit far below its size. The address sanitizer
+// needs more memory than the limit leaves.
+TEST_F(ImportFile, AFieldLongerThanAnyTextIsMalformedAndNotKept) {
+    write_file(kImport, std::string(4096, 'n') + " b c d 1\n" + std::string(4097, 'n') + " b c d 2\n" +
+                            "a b c d " + std::string(4097, '0') + "3\ne f g h 4\n");
+    import_student(root_);
+    const test::Snapshot s = test::screen();
+    const std::vector<bool> reports = {true, false, false, true};
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(s.text(34, 9 + k, cells(k, reports[k - 1])), report(k, reports[k - 1]));
+    std::vector<int> ids;
+    for (const CardView& card : cards(root_)) ids.push_back(card.id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 4}));
+#ifndef CARD_SANITIZED_BUILD
+    expect_endless_file_read_at_once(kImport, [this] {
+        platform::reset_console();
+        consoleSize();
+        Node* r = registers_.fresh();
+        import_student(r);
+        if (r->rson != nullptr) return 3;
+        return test::screen().text(34, 10, cells(1, false)) == report(1, false) ? 0 : 4;
+    });
+#endif
 }
 #endif
 

@@ -4,7 +4,9 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <iomanip>
@@ -17,6 +19,10 @@
 #include "files_fixture.h"
 #include "screens/FrontEnd.h"
 #include "support/console_test.h"
+#include "support/scene_test.h"
+#ifndef _WIN32
+#include "failing_calls.h"
+#endif
 
 using namespace files_test;
 
@@ -196,6 +202,53 @@ TEST_F(Guards, AFileThatCannotBeReadIsRefused) {
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A look that fails for a cause other than absence or permission names that cause, and
+// a `data` that is no folder says so; either way the guard answers false.
+TEST_F(Guards, ALookThatFailsGivesItsRealReason) {
+    struct Guard {
+        bool (*run)();
+        const char* file;
+        int row;
+    };
+    struct LookCase {
+        const char* what;
+        int nth;  // the access check that fails with EIO; 0: none, data is a file
+        std::string second, third;
+    };
+    const std::string eio = std::strerror(EIO);
+    const std::vector<LookCase> cases = {
+        {"the look for the file", 1, u8"无法查看文件（" + eio + u8"）", "untouched"},
+        {"the access check", 2, kFound, u8"无法检查访问权限（" + eio + u8"）"},
+        {"data, a file", 0, u8"data不是文件夹，请检查data文件夹！", "untouched"},
+    };
+    for (const Guard& g : {Guard{window_import_student, "data/import.txt", 7},
+                           Guard{window_import_save, "data/save.txt", 13}}) {
+        for (const LookCase& c : cases) {
+            SCOPED_TRACE(std::string(g.file) + ": " + c.what);
+            platform::reset_console();
+            consoleSize();
+            std::filesystem::remove_all("data");
+            if (c.nth == 0) {
+                write_file("data", "not a folder\n");
+            } else {
+                std::filesystem::create_directory("data");
+                write_file(g.file, "a b c d 1\n");
+            }
+            mark_row(g.row + 2);
+            bool allowed;
+            {
+                failing_calls::Plan plan;
+                if (c.nth != 0) plan.fail(failing_calls::Call::access, EIO, c.nth);
+                allowed = g.run();
+            }
+            EXPECT_FALSE(allowed);
+            const test::Snapshot s = test::screen();
+            EXPECT_EQ(s.text(34, g.row + 1, test::cells_of(c.second)), c.second) << s.dump();
+            EXPECT_EQ(s.text(34, g.row + 2, test::cells_of(c.third)), c.third) << s.dump();
+        }
+    }
 }
 #endif
 
