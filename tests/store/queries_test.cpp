@@ -188,7 +188,8 @@ TEST_F(Queries, AFailedLoginTakesOneHashWhateverTheNumber) {
                     {"card without a password", "00000032", 1e9},
                     {"token of too many iterations", "00000033", 1e9},
                     {"token of fewer iterations", "00000034", 1e9}};
-    for (int round = 0; round < 2; ++round) {
+    // The best of several tries each, interleaved, so that a loaded machine slows no kind alone.
+    for (int round = 0; round < 5; ++round) {
         for (Kind& k : kinds) {
             Student s;
             const auto start = std::chrono::steady_clock::now();
