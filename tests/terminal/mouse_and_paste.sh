@@ -58,10 +58,5 @@ click $((col + 2)) "$row"
 expect_gone "[ OK ]"
 expect 5 5 "> 学生登录"
 
-click 85 2                                      # "退出"
-expect 38 5 "真的要离开了吗QwQ"
-click 44 9                                      # " 退出 "
-expect 38 8 "是否新建导出存档？"
-click 56 11                                     # "否"
-expect_exit 1
+quit_without_export
 echo "mouse and paste: passed"
