@@ -15,12 +15,17 @@
 namespace platform {
 int message_box_gbk(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL set_console_title_gbk(LPCSTR title);
+// SetConsoleCursorPosition, once a lead byte that std::cout holds for its trail byte
+// shows as '?' where it stands, so that no text after the move pairs with it.
+BOOL set_console_cursor_position_gbk(HANDLE out, COORD pos);
 }  // namespace platform
 
 // The program's texts are GBK whatever the system's ANSI code page, so its A-form calls
-// go to the W forms through a conversion from GBK.
+// go to the W forms through a conversion from GBK, and its cursor moves end the text
+// before them.
 #define MessageBoxA platform::message_box_gbk
 #define SetConsoleTitleA platform::set_console_title_gbk
+#define SetConsoleCursorPosition platform::set_console_cursor_position_gbk
 #else
 #include <cstdint>
 

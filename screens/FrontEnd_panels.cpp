@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "console/screen_text.h"
 #include "console/win32-API.h"
 #include "platform/console_api.h"
 #include "platform/file_api.h"
@@ -11,7 +12,8 @@
 namespace {
 
 // Every panel ends its line and flushes, so its text stands on the screen before the
-// caller moves the cursor again.
+// caller moves the cursor again. The names, paths and reasons that a panel is given come
+// from outside (a link's target, a folder's name), so they take the screen text rule.
 void line(const char* text) { std::cout << text << std::endl; }
 
 // The number touches the texts on both sides; to_string ignores any width or
@@ -102,7 +104,7 @@ void window_sucess_import(int count) { line("第", count, "位同学成功录入
 void window_failed_import(int count) { line("第", count, "位同学格式错误！！"); }
 void window_failed_import_exist(int count) { line("第", count, "位同学学号已存在！！"); }
 void window_failed_import_file(const std::string& reason) {
-    std::cout << "import.txt未能导入（" << reason << "）" << std::endl;
+    std::cout << "import.txt未能导入（" << screen_text(reason) << "）" << std::endl;
 }
 void window_show_num(int num) { line("共 ", num, "条查询记录"); }
 
@@ -122,7 +124,7 @@ void window_failed_import_save(int count) {
 
 void window_failed_read_save(int count, const std::string& reason) {
     const std::string text =
-        "存档无法读取（" + reason + "），" +
+        "存档无法读取（" + screen_text(reason) + "），" +
         (count == 0 ? std::string("没有导入任何同学！")
                     : "只导入了前" + std::to_string(count) + "位同学！") +
         "\n" + kKeptOnExport;
@@ -130,7 +132,7 @@ void window_failed_read_save(int count, const std::string& reason) {
 }
 
 void window_refused_read_save(const std::string& reason) {
-    const std::string text = "存档无法读取（" + reason +
+    const std::string text = "存档无法读取（" + screen_text(reason) +
                              "），没有导入任何同学！\n导出存档前请先移走data文件夹下的save.txt";
     MessageBoxA(nullptr, text.c_str(), "存档无法读取", MB_OK);
 }
@@ -142,12 +144,12 @@ void window_kept_old_save(const std::string& name, KeptBecause because) {
         "存档在本次导入后被改动过，改动后的存档已另存为",
         "存档在上次导出后被改动过，改动后的存档已另存为",
     };
-    const std::string text = kWhy[int(because)] + name + "\n以后的导出不会覆盖它";
+    const std::string text = kWhy[int(because)] + screen_text(name) + "\n以后的导出不会覆盖它";
     MessageBoxA(nullptr, text.c_str(), "存档已导出", MB_OK);
 }
 
 void window_failed_export_save(const std::string& why) {
-    const std::string text = "存档导出失败：" + why + "\n原存档未改动，请重试或选择“否”";
+    const std::string text = "存档导出失败：" + screen_text(why) + "\n原存档未改动，请重试或选择“否”";
     MessageBoxA(nullptr, text.c_str(), "导出失败", MB_OK);
 }
 

@@ -104,15 +104,22 @@ void put(ConsoleState& c, unsigned char lead, unsigned char trail, CellKind kind
     if (c.cursor.X >= c.width) new_line(c);
 }
 
+// A lead byte that makes no character shows as '?' in its own cell.
+void end_pending_lead(ConsoleState& c) {
+    if (c.pending_lead < 0) return;
+    c.pending_lead = -1;
+    put(c, '?', 0, CellKind::single);
+}
+
 void write_byte(ConsoleState& c, unsigned char b) {
     if (c.pending_lead >= 0) {
         unsigned char lead = static_cast<unsigned char>(c.pending_lead);
-        c.pending_lead = -1;
-        if (gbk_trail(b)) {
+        if (gbk_character(lead, b)) {
+            c.pending_lead = -1;
             put(c, lead, b, gbk_box_glyph(lead, b) ? CellKind::narrow_pair : CellKind::wide_lead);
             return;
         }
-        put(c, lead, 0, CellKind::single);  // a stray lead byte stands alone
+        end_pending_lead(c);
     }
     switch (b) {
     case '\n':
@@ -137,7 +144,7 @@ void write_byte(ConsoleState& c, unsigned char b) {
         c.pending_lead = b;
         return;
     }
-    put(c, b, 0, CellKind::single);
+    put(c, b < 0x80 ? b : '?', 0, CellKind::single);  // 0x80 and 0xFF begin no character
 }
 
 ConsoleState& state() {
@@ -403,6 +410,8 @@ BOOL SetConsoleTextAttribute(HANDLE h, WORD wAttributes) {
 BOOL SetConsoleCursorPosition(HANDLE h, COORD pos) {
     if (platform::fails("SetConsoleCursorPosition") || h != platform::output_handle()) return FALSE;
     ConsoleState& c = console();
+    // Text after the move starts clean: no byte before it waits for a trail byte.
+    platform::end_pending_lead(c);
     if (!platform::in_buffer(c, pos)) return FALSE;
     c.cursor = pos;
     return TRUE;

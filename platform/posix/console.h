@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/console_api.h"
+#include "platform/gbk.h"
 
 namespace platform {
 
@@ -39,7 +40,7 @@ struct ConsoleState {
     DWORD output_mode = 0;
     CONSOLE_FONT_INFOEX font{};
     CONSOLE_CURSOR_INFO cursor_info{};
-    int pending_lead = -1;  // a GBK lead byte waiting for its trail byte
+    int pending_lead = -1;  // a GBK lead byte waiting for its trail byte, until a cursor move
 
     Cell& at(int x, int y) { return ring_[index(x, y)]; }
     const Cell& at(int x, int y) const { return ring_[index(x, y)]; }
@@ -64,9 +65,6 @@ private:
     int top_ = 0;
 };
 
-// GBK byte classes.
-inline bool gbk_lead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-inline bool gbk_trail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 // The tab-drawing block (┏━┓┃┗┛ among them) is laid out one column per glyph.
 inline bool gbk_box_glyph(unsigned char lead, unsigned char trail) {
     return lead == 0xA9 && trail >= 0xA4 && trail <= 0xEF;

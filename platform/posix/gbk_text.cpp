@@ -51,8 +51,7 @@ std::string gbk_to_utf8(const std::string& gbk) {
         unsigned char b = static_cast<unsigned char>(gbk[i]);
         if (b < 0x80) {
             out += static_cast<char>(b);
-        } else if (gbk_lead(b) && i + 1 < gbk.size() &&
-                   gbk_trail(static_cast<unsigned char>(gbk[i + 1]))) {
+        } else if (i + 1 < gbk.size() && gbk_character(b, static_cast<unsigned char>(gbk[i + 1]))) {
             Cell c;
             c.lead = b;
             c.trail = static_cast<unsigned char>(gbk[++i]);

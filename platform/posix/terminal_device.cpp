@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <chrono>
@@ -133,13 +134,39 @@ void at_exit() {
     if (g_device) g_device->restore();
 }
 
+// Whether terminfo has the string capability `name`.
+bool has_string(const char* name) {
+    const char* s = tigetstr(const_cast<char*>(name));
+    return s && s != reinterpret_cast<const char*>(-1);
+}
+
+// The length of terminfo's padding mark ("$<5>", "$<2*>", "$<1.5/>") at `s`, or 0: tputs
+// waits for it, but written as it stands it would show.
+size_t padding_at(const char* s) {
+    if (s[0] != '$' || s[1] != '<') return 0;
+    size_t i = 2;
+    while (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.') ++i;
+    if (i == 2) return 0;
+    while (s[i] == '*' || s[i] == '/') ++i;
+    return s[i] == '>' ? i + 1 : 0;
+}
+
+// Adds the terminfo string `s` to `seq`, without its padding marks, as long as it fits.
 template <size_t N>
 void add_seq(char (&seq)[N], size_t& len, const char* s) {
     if (!s || s == reinterpret_cast<const char*>(-1)) return;
-    size_t n = std::strlen(s);
-    if (len + n < N) {
-        std::memcpy(seq + len, s, n);
-        len += n;
+    std::string bytes;
+    for (size_t i = 0; s[i];) {
+        const size_t pad = padding_at(s + i);
+        if (pad) {
+            i += pad;
+        } else {
+            bytes += s[i++];
+        }
+    }
+    if (len + bytes.size() < N) {
+        std::memcpy(seq + len, bytes.data(), bytes.size());
+        len += bytes.size();
     }
 }
 
@@ -194,6 +221,13 @@ TerminalDevice::TerminalDevice(const Options& o) : opt_(o) {
     ensure_utf8_ctype();
     if (opt_.own_terminal && opt_.in_fd >= 0 && tcgetattr(opt_.in_fd, &g_saved) == 0) g_have_saved = true;
     scr_ = newterm(opt_.term, opt_.out, opt_.in);
+    // The screen is drawn cell by cell: a terminal that cannot place the cursor and clear
+    // (TERM=dumb, a printing terminal) would run every row into one line.
+    if (scr_ && !(has_string("cup") && has_string("clear"))) {
+        endwin();
+        delscreen(scr_);
+        scr_ = nullptr;
+    }
     if (!scr_) {
         std::fprintf(stderr, "card manager: cannot drive this terminal (TERM=%s)\n",
                      opt_.term ? opt_.term : (std::getenv("TERM") ? std::getenv("TERM") : ""));

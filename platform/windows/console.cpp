@@ -1,5 +1,6 @@
 // On Windows the console calls are the real ones. Ours are the way out, the code pages,
-// the W forms behind the program's GBK title and message boxes, the console's own title
+// the W forms behind the program's GBK title and message boxes, the cursor move that
+// first ends a lead byte left waiting, the console's own title
 // read and given back in UTF-16, and a std::cout that holds nothing back and writes to a
 // console in UTF-16, so that neither the console's code page nor the system's nor the
 // runtime's locale can garble a text.
@@ -12,34 +13,34 @@
 #include <string>
 
 #include "platform/console_api.h"
+#include "platform/gbk.h"
+
+#undef SetConsoleCursorPosition  // ours calls the real one
 
 namespace {
 
 constexpr UINT kGbk = 936;
 
-std::wstring from_gbk(const char* text, size_t n) {
-    std::wstring wide;
-    if (n == 0) return wide;
-    int len = MultiByteToWideChar(kGbk, 0, text, static_cast<int>(n), nullptr, 0);
-    if (len <= 0) return wide;
-    wide.resize(static_cast<size_t>(len));
-    MultiByteToWideChar(kGbk, 0, text, static_cast<int>(n), &wide[0], len);
-    return wide;
-}
+std::wstring from_gbk(const char* text, size_t n) { return platform::gbk_to_wide(std::string(text, n)); }
 
 std::wstring from_gbk(const char* text) { return from_gbk(text, text ? std::strlen(text) : 0); }
 
-bool is_lead_byte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool is_trail_byte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
-
 // std::cout's buffer. To a console: each write converted from GBK and written out at
-// once, but for the first byte of a double-byte character, which waits for its second.
-// To anything else: the bytes unchanged, through the runtime's unbuffered stdout.
+// once, but for the first byte of a double-byte character, which waits for its second
+// until the next write or cursor move. To anything else: the bytes unchanged, through
+// the runtime's unbuffered stdout.
 class ConsoleOut : public std::streambuf {
 public:
     ConsoleOut() : out_(GetStdHandle(STD_OUTPUT_HANDLE)) {
         DWORD mode;
         console_ = out_ != INVALID_HANDLE_VALUE && GetConsoleMode(out_, &mode);
+    }
+
+    // A lead byte still waiting shows as '?' where it stands.
+    void end_held() {
+        if (held_.empty()) return;
+        held_.clear();
+        write_wide(L"?");
     }
 
 protected:
@@ -54,40 +55,28 @@ protected:
         if (!console_) return static_cast<std::streamsize>(std::fwrite(s, 1, n, stdout));
         text_.assign(held_);
         text_.append(s, static_cast<size_t>(n));
-        whole_.clear();
-        size_t i = 0;
-        while (i < text_.size()) {
-            unsigned char b = static_cast<unsigned char>(text_[i]);
-            if (!is_lead_byte(b)) {
-                whole_ += text_[i++];
-            } else if (i + 1 == text_.size()) {
-                break;  // its second byte may come in the next write
-            } else if (is_trail_byte(static_cast<unsigned char>(text_[i + 1]))) {
-                whole_.append(text_, i, 2);
-                i += 2;
-            } else {
-                whole_ += '?';  // a first byte alone: the byte after it (a new line, say) stays
-                ++i;
-            }
-        }
-        held_.assign(text_, i, std::string::npos);
-        std::wstring wide = from_gbk(whole_.data(), whole_.size());
+        const size_t whole = platform::gbk_complete(text_);
+        held_.assign(text_, whole, std::string::npos);
+        return write_wide(from_gbk(text_.data(), whole)) ? n : 0;
+    }
+
+private:
+    bool write_wide(const std::wstring& wide) {
         for (size_t done = 0; done < wide.size();) {
             DWORD written = 0;
             if (!WriteConsoleW(out_, wide.data() + done, static_cast<DWORD>(wide.size() - done),
                                &written, nullptr) ||
                 written == 0)
-                return 0;
+                return false;
             done += written;
         }
-        return n;
+        return true;
     }
 
-private:
     HANDLE out_;
     bool console_;
     std::string held_;  // a lead byte whose trail byte has not come yet
-    std::string text_, whole_;
+    std::string text_;
 };
 
 // Text must stand on the console before the next cursor move: nothing is held back.
@@ -129,6 +118,11 @@ int message_box_gbk(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 BOOL set_console_title_gbk(LPCSTR title) { return SetConsoleTitleW(from_gbk(title).c_str()); }
+
+BOOL set_console_cursor_position_gbk(HANDLE out, COORD pos) {
+    console_output.buffer.end_held();
+    return SetConsoleCursorPosition(out, pos);
+}
 
 bool get_console_title(ConsoleTitle& title) {
     title.assign(32768, L'\0');  // a title is shorter than 64 KB

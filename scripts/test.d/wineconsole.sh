@@ -125,17 +125,27 @@ in_console() {
 }
 
 # Double-byte characters whose two bytes come in two writes stand whole in the
-# console; through a pipe the bytes pass unchanged.
+# console; each byte that is no part of a character shows as one "?", as on POSIX; a
+# lone first byte before a cursor move shows as "?" where it stood, and the text after
+# the move starts clean. Through a pipe the bytes pass unchanged.
 mkdir "$work/pieces"
 in_console "$work/pieces" "$out/tests/gbk_pieces.exe"
 wait_for "the program's end" 60 test -f "$watched/end.txt"
-if ! holds 0 0 "校园卡 ok" || ! holds 0 2 "end"; then
-    top_row=$(row 0) third_row=$(row 2)
-    fail "GBK written a byte at a time: the console holds \"${top_row:0:6}\" and, two rows" \
-         "lower, \"${third_row:0:3}\", not \"校园卡 ok\" and \"end\""
-fi
+pieces_hold() {
+    local want=$1 got=${2%"${2##*[! ]}"}
+    [ "$got" = "$want" ] || fail "GBK written a byte at a time: the console holds \"$got\" where" \
+                                 "\"$want\" belongs"
+}
+pieces_hold "校园卡 ok" "$(row 0)"
+pieces_hold "?" "$(row 1)"
+pieces_hold "end" "$(row 2)"
+pieces_hold "?|??|??|?P|?啊|" "$(row 3)"
+pieces_hold "张?" "$(row 4)"
+pieces_hold "学号" "$(row 5)"
+gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 wine "$out/tests/gbk_pieces.exe" |
-    cmp -s - <(printf '校园卡 ok\r\n' | iconv -f UTF-8 -t GBK; printf '\x81\r\nend\r\n') ||
+    cmp -s - <(gbk '校园卡 ok'; printf '\r\n\x81\r\nend\r\n\x80|\xFF\xFF|\xAA\xA1|\xFE\x50|\xFE\xB0\xA1|\r\n'
+               gbk 张; printf '\xB0'; gbk 学号; printf '\r\n') ||
     fail "GBK written a byte at a time to a pipe: the bytes changed"
 
 in_console "$work" "$out/card_manager.exe"

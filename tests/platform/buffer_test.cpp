@@ -3,7 +3,9 @@
 
 #include <iostream>
 
+#include "platform/gbk.h"
 #include "platform/posix/console.h"
+#include "platform/posix/cp936.h"
 #include "platform/posix/gbk_text.h"
 #include "support/scene_test.h"
 #include "support/console_test.h"
@@ -38,7 +40,9 @@ TEST_F(Buffer, DoubleByteCharactersTakeTwoCellsBoxGlyphsOne) {
 }
 
 // The edges of GBK: the same bytes through the console and through the conversion
-// that titles and message boxes take. Each text ends in "|" to show where it ends.
+// that titles and message boxes take (on Windows also the real console's own). Each
+// text ends in "|" to show where it ends. A byte that is no part of a character shows as
+// one "?", and the bytes after it are read afresh.
 TEST_F(Buffer, GbkEdgesOnTheScreenAndInConvertedText) {
     struct Case {
         const char* name;
@@ -61,6 +65,16 @@ TEST_F(Buffer, GbkEdgesOnTheScreenAndInConvertedText) {
         {"last box glyph", "\xA9\xEF|", u8"╋|", "", 2, 0},
         {"stray 0x80", "\x80|", "?|", "", 2, 0},
         {"stray 0xFF", "\xFF|", "?|", "", 2, 0},
+        {"two 0xFF", "\xFF\xFF|", "??|", "", 3, 0},
+        {"0x80 before a character", "\x80\xB0\xA1|", u8"?啊|", "", 4, 0},
+        {"0xFF before a character", "\xFF\xB0\xA1|", u8"?啊|", "", 4, 0},
+        {"user-defined AAA1", "\xAA\xA1 |", "?? |", "", 4, 0},
+        {"user-defined F8A1", "\xF8\xA1 |", "?? |", "", 4, 0},
+        {"user-defined A140", "\xA1\x40|", "?@|", "", 3, 0},
+        {"private-use A2AB", "\xA2\xAB |", "?? |", "", 4, 0},
+        {"private-use FE50", "\xFE\x50|", "?P|", "", 3, 0},
+        {"unmapped pair before a character", "\xA2\xAB\xB0\xA1|", u8"??啊|", "", 5, 0},
+        {"lead making no pair, before a character", "\xFE\xB0\xA1|", u8"?啊|", "", 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +87,31 @@ TEST_F(Buffer, GbkEdgesOnTheScreenAndInConvertedText) {
         EXPECT_EQ(s.cursor.Y, c.cursor_y);
         const std::string joined = *c.row1 ? std::string(c.row0) + "\n" + c.row1 : c.row0;
         EXPECT_EQ(platform::gbk_to_utf8(c.bytes), joined);
+#ifdef _WIN32
+        std::string converted;
+        for (wchar_t w : platform::gbk_to_wide(c.bytes)) converted += platform::wide_to_utf8(w);
+        EXPECT_EQ(converted, joined);
+#endif
     }
+}
+
+// Our table of GBK characters is this system's converter's, but for the pairs that it
+// maps into the private-use area, which most fonts draw blank.
+TEST(GbkTable, EveryPairIsACharacterExactlyWhereTheConverterMapsItOutsideThePrivateUseArea) {
+    int wrong = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const wchar_t c = platform::cp936_pair(static_cast<unsigned char>(lead),
+                                                   static_cast<unsigned char>(trail));
+            const bool mapped = trail != 0x7F && c != L'?' && !(c >= 0xE000 && c <= 0xF8FF);
+            const bool ours = platform::gbk_character(static_cast<unsigned char>(lead),
+                                                      static_cast<unsigned char>(trail));
+            if (ours != mapped && ++wrong <= 10)
+                ADD_FAILURE() << std::hex << "pair " << lead << trail << ": ours " << ours
+                              << ", converter U+" << static_cast<unsigned>(c);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Buffer, BackspaceStopsAtColumnZeroAndTabsStopEveryEightColumns) {

@@ -27,4 +27,22 @@ TEST(Pbkdf2, PublishedTestVector) {
               "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
 }
 
+// Buffers that differ in one byte, wherever it is, differ; the comparison reads no
+// further than it is told.
+TEST(SameBytes, ADifferenceAnywhereIsSeen) {
+    for (const size_t len : {size_t(1), size_t(2), size_t(3), size_t(31), size_t(32), size_t(33)}) {
+        unsigned char a[40], b[40];
+        for (size_t i = 0; i < sizeof a; ++i) a[i] = b[i] = static_cast<unsigned char>(i * 7 + 1);
+        b[len] ^= 0xFF;  // past the end: not compared
+        EXPECT_TRUE(platform::same_bytes(a, b, len)) << len;
+        for (const size_t at : {size_t(0), len / 2, len - 1}) {
+            for (const unsigned char bit : {0x01, 0x80}) {
+                b[at] ^= bit;
+                EXPECT_FALSE(platform::same_bytes(a, b, len)) << len << " at " << at;
+                b[at] ^= bit;
+            }
+        }
+    }
+}
+
 }  // namespace

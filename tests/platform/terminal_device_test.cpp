@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstddef>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -411,18 +413,25 @@ std::string sent_on_signals(const std::string& path) {
     return at == std::string::npos ? std::string() : all.substr(at + 9);
 }
 
-TEST_F(Terminal, ASecondOwningDeviceSendsOnlyItsOwnRestoreAndTakeBack) {
+// What a child making devices for `terms` (stop_and_end_after) wrote once the signals
+// came; a failure of the test when it did not end by SIGTERM.
+std::string sent_by_child(const std::vector<const char*>& terms, FILE* in) {
     char path[] = "/tmp/terminal-device-XXXXXX";
     const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
+    if (fd < 0) {
+        ADD_FAILURE() << "no scratch file: " << std::strerror(errno);
+        return {};
+    }
     close(fd);
-    EXPECT_EXIT(stop_and_end_after({"screen"}, in_, path), ::testing::ExitedWithCode(128 + SIGTERM),
-                "");
-    const std::string alone = sent_on_signals(path);
-    EXPECT_EXIT(stop_and_end_after({"xterm-256color", "screen"}, in_, path),
-                ::testing::ExitedWithCode(128 + SIGTERM), "");
-    const std::string second = sent_on_signals(path);
+    EXPECT_EXIT(stop_and_end_after(terms, in, path), ::testing::ExitedWithCode(128 + SIGTERM), "");
+    const std::string sent = sent_on_signals(path);
     std::remove(path);
+    return sent;
+}
+
+TEST_F(Terminal, ASecondOwningDeviceSendsOnlyItsOwnRestoreAndTakeBack) {
+    const std::string alone = sent_by_child({"screen"}, in_);
+    const std::string second = sent_by_child({"xterm-256color", "screen"}, in_);
     // screen's own: mouse reports off, main screen (rmcup), then the alternate one (smcup).
     EXPECT_NE(alone.find("\x1b[?1006l"), std::string::npos) << alone;
     EXPECT_NE(alone.find("\x1b[?1049l"), std::string::npos) << alone;
@@ -435,6 +444,63 @@ TEST_F(Terminal, ASecondOwningDeviceSendsOnlyItsOwnRestoreAndTakeBack) {
     EXPECT_LT(stopped, continued) << alone;
     EXPECT_GT(alone.rfind("\x1b[?2004l"), continued) << alone;
     EXPECT_EQ(second, alone) << "xterm's sequences (\\e[23;0;0t, \\e[22;0;0t) must not follow";
+}
+
+// The emergency restore writes what the terminal is to act on, never terminfo's padding
+// marks, which vt100's sgr0 holds ("\e[m^O$<2>") and which would stay on the screen.
+TEST_F(Terminal, TheRestoreOnASignalWritesNoPaddingMarks) {
+    const std::string sent = sent_by_child({"vt100"}, in_);
+    EXPECT_NE(sent.find("\x1b[m\x0f"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("$<"), std::string::npos) << sent;
+}
+
+// Terminals of our own making beside the system's, told apart by what they lack.
+class TerminalNames : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char dir[] = "/tmp/terminfo-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        terminfo_ = dir;
+        const std::string source = terminfo_ + "/entries.src";
+        FILE* f = std::fopen(source.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("card-no-cup|cursor addressing missing,\n\tclear=\\E[H\\E[J, cols#94, lines#25,\n"
+                   "card-no-clear|clearing missing,\n\tcup=\\E[%i%p1%d;%p2%dH, cols#94, lines#25,\n"
+                   "card-both|both there,\n\tclear=\\E[H\\E[J, cup=\\E[%i%p1%d;%p2%dH, cols#94, lines#25,\n",
+                   f);
+        std::fclose(f);
+        const std::string tic = "tic -o '" + terminfo_ + "' '" + source + "'";
+        ASSERT_EQ(std::system(tic.c_str()), 0) << tic;
+    }
+    static void TearDownTestSuite() {
+        const std::string rm = "rm -rf '" + terminfo_ + "'";
+        if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "left %s\n", terminfo_.c_str());
+    }
+    static std::string terminfo_;
+};
+std::string TerminalNames::terminfo_;
+
+// In a child: a device that owns a terminal of `term`, found in `terminfo` first; exit
+// status 0 once it stands.
+[[noreturn]] void drive(const std::string& terminfo, const char* term) {
+    setenv("TERMINFO", terminfo.c_str(), 1);
+    FILE* in = std::fopen("/dev/null", "r");
+    platform::TerminalDevice device(owning(std::tmpfile(), in, term));
+    std::_Exit(0);
+}
+
+TEST_F(TerminalNames, ATerminalThatCannotPlaceTheCursorAndClearIsRefusedAsAnUnknownOneIs) {
+    // An unknown name, whose refusal this is, leaves ncurses' own block unfreed, which
+    // the sanitizer's leak check would take for ours; the terminal tests show it.
+    for (const char* term : {"dumb", "card-no-cup", "card-no-clear"}) {
+        SCOPED_TRACE(term);
+        EXPECT_EXIT(drive(terminfo_, term), ::testing::ExitedWithCode(2),
+                    std::string("^card manager: cannot drive this terminal \\(TERM=") + term + "\\)\n$");
+    }
+    for (const char* term : {"card-both", "vt100", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        EXPECT_EXIT(drive(terminfo_, term), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 class TerminalCost : public Terminal, public ::testing::WithParamInterface<const char*> {

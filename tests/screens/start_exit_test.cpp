@@ -496,6 +496,32 @@ TEST_F(StartAndExit, AFailedExportSaysWhyAndAsksAgain) {
     }
 }
 
+#ifndef _WIN32
+// The archive's name is a link to a folder named with control bytes: the failure box
+// names the link's target with a "?" for each of them, and the rest of its text stands.
+TEST_F(StartAndExit, AFailedExportsBoxShowsEachControlByteOfThePathAsOneQuestionMark) {
+    ScratchDir dir;
+    const std::string folder = "ev\x1b[7m\tI\b\b\bL\x01";
+    ASSERT_EQ(mkdir(("data/" + folder).c_str(), 0700), 0) << std::strerror(errno);
+    ASSERT_EQ(symlink(folder.c_str(), "data/save.txt"), 0) << std::strerror(errno);
+    card(20200009, {50});
+    click(kClose);
+    click(kSignOutYes);
+    click(kYes);
+    click(kNo);
+    EXPECT_THROW(scene_machine_choice(), test::ProcessExit);
+    ASSERT_EQ(dev.boxes.size(), 1u);
+    const std::string& text = dev.boxes[0].text;
+    EXPECT_NE(text.find(u8"ev?[7m?I???L?"), std::string::npos) << text;
+    const std::string rest = u8"）\n原存档未改动，请重试或选择“否”";
+    ASSERT_GE(text.size(), rest.size());
+    EXPECT_EQ(text.substr(text.size() - rest.size()), rest);
+    for (char c : text)
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << static_cast<int>(c);
+    root = test::make_sentinel();
+}
+#endif
+
 TEST_F(StartAndExit, WrongButtonReturnsToTheFormWithItsTextAndTheRegisterUntouched) {
     Node* node = card(20200001, {100});
     type_into(kCardBox, "120200001");

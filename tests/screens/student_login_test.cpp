@@ -217,6 +217,30 @@ TEST_F(StudentPanel, AControlByteInATextShowsInOneCellOnItsOwnRow) {
     }
 }
 
+// A text of the register that ends in a lone lead byte: the byte shows as "?" in its
+// own cell, and the label after the cursor move, on the next row, starts clean (the lead
+// byte and the label's first byte would make a character: 0xB0 0xD1 is one).
+TEST_F(StudentPanel, ALoneLeadByteAtTheEndOfAFieldSpoilsNoRowAfterIt) {
+    for (const char lead : {'\x81', '\xB0', '\xFE'}) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(lead)));
+        const std::string b(1, lead);
+        const int id = 20240000 + static_cast<unsigned char>(lead);
+        const Node* node = test::add_card(root, "张" + b, id, 0, "", "E" + b, "A" + b, "C" + b);
+        cls();
+        print_person_infomation(student_of(node));
+        const test::Snapshot s = test::screen();
+        const std::vector<std::pair<int, std::string>> rows = {
+            {9, u8"姓名:张?"},
+            {11, u8"学号:" + std::to_string(id)},
+            {13, u8"学院:E?"},
+            {15, u8"专业:A?"},
+            {17, u8"班级:C?"},
+            {19, u8"卡号:" + std::to_string(node->card.get_num())}};
+        for (const auto& row : rows)
+            EXPECT_EQ(trimmed_row(s, row.first), std::string(10, ' ') + row.second);
+    }
+}
+
 TEST_F(StudentLogin, LogoutGoesBackToTheWelcomeScreen) {
     card(12345678);
     dev.click(55, 11);  // the start question: no archive

@@ -5,6 +5,7 @@
 #include <process.h>
 #define getpid _getpid
 #else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +120,48 @@ TEST_F(Archive, WritesThePlainTokenFormatByteForByte) {
                         secret_hash() + "\n0\n0\n"),
               std::string::npos);
     EXPECT_EQ(b->card.get_num(), 2247483647LL);
+}
+
+// The cards follow the tree in preorder: a node, its left subtree, its right subtree.
+// With the priorities fixed, cards 1 to 7 added in ascending order make the tree
+//             4
+//         2       6
+//       1   3   5   7
+// so every writer, plain or escaped, full or appending, gives 4 2 1 3 6 5 7.
+TEST_F(Archive, TheCardsAreWrittenInPreorderOfTheTree) {
+    const int priority[] = {0, 4, 2, 5, 1, 6, 3, 7};  // by student number
+    const std::vector<int> preorder = {4, 2, 1, 3, 6, 5, 7};
+    struct Writer {
+        const char* what;
+        std::string name_of_1;  // a blank in it needs the escaped form
+        std::function<void(Node*)> write;
+    };
+    const std::vector<Writer> writers = {
+        {"output, plain", "n1", [](Node* r) { ASSERT_TRUE(output(r)); }},
+        {"output, escaped", "n 1", [](Node* r) { ASSERT_TRUE(output(r)); }},
+        {"out_all", "n1", [](Node* r) { out_all(r->rson); }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        std::filesystem::remove(kSave);
+        Node* r = fresh_register();
+        for (int id = 1; id <= 7; ++id) {
+            Node* n = new Node(id == 1 ? w.name_of_1 : "n" + std::to_string(id), "c", "m", "k", id,
+                               0, false, 100000000 + id, false, false, "");
+            n->card.change_value(priority[id]);
+            add(*r, *n);
+        }
+        ASSERT_EQ(r->rson->card.get_id(), 4);
+        w.write(r);
+        const bool escaped = w.name_of_1 != "n1";
+        std::string expected = escaped ? kMark : "";
+        for (const int id : preorder)
+            expected += (id == 1 ? (escaped ? std::string("%n%201") : w.name_of_1)
+                                 : "n" + std::to_string(id)) +
+                        " c m k " + std::to_string(id) + "\n0.000000 0 10000000" +
+                        std::to_string(id) + " 0 0 $\n0\n0\n";
+        EXPECT_EQ(read_text_file(kSave), expected);
+    }
 }
 
 TEST_F(Archive, EmptyRegisterIsAnEmptyFileAndLeavesNoScratchFile) {
@@ -318,6 +361,28 @@ TEST_F(Archive, EscapedTokensStayWithinNinetyNineBytesAndPlainTextsAreUntouched)
     EXPECT_NE(file.find(" %a%20b % %x%25y 5\n"), std::string::npos);
 }
 
+// In an escaped archive a control byte, DEL among them, is written as its escape: alone,
+// after a GBK lead byte that it cannot pair with, and after a whole GBK character.
+TEST_F(Archive, AnEscapedArchiveWritesEveryControlByteAsItsEscape) {
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char b : test::control_bytes()) {
+        const unsigned char u = static_cast<unsigned char>(b);
+        SCOPED_TRACE(int(u));
+        const std::string escape = std::string("%") + hex[u >> 4] + hex[u & 15];
+        Node* r = fresh_register();
+        add_card(r, "a b", 1, 0, "", std::string(1, b), "\x81" + std::string(1, b),
+                 "\xD6\xD0" + std::string(1, b));
+        ASSERT_TRUE(output(r));
+        EXPECT_EQ(read_text_file(kSave), kMark + "%a%20b %" + escape + " %\x81" + escape +
+                                            " %\xD6\xD0" + escape +
+                                            " 1\n0.000000 0 100000001 0 0 $\n0\n0\n");
+        Node* back = fresh_register();
+        load(back);
+        EXPECT_EQ(cards(back), cards(r));
+    }
+    EXPECT_TRUE(dev.boxes.empty());
+}
+
 // Whether every byte of 0x81 to 0xFE begins a GBK pair with the byte after it.
 bool valid_gbk(const std::string& s) {
     for (size_t i = 0; i < s.size(); ++i) {
@@ -470,6 +535,7 @@ struct Malformed {
 TEST_F(Archive, MalformedFilesKeepTheCardsBeforeTheFaultAndSaySo) {
     const std::string good = "a b c d 1\n1.000000 0 100000001 0 0 $\n0\n0\n";
     const std::string card2 = "e f g h 2\n0.000000 0 100000002 0 0 $\n";
+    const std::string card3 = "i j k l 3\n0.000000 0 100000003 0 0 $\n0\n0\n";
     const std::vector<Malformed> cases = {
         {"count beyond the records", good + card2 + "5\n1.000000 s 1\n2.000000 s 2\n", {1}, false},
         {"huge count, nothing after", good + card2 + "2147483647\n", {1}, false},
@@ -493,6 +559,9 @@ TEST_F(Archive, MalformedFilesKeepTheCardsBeforeTheFaultAndSaySo) {
         {"the mark with more on its line", "%NELK-ARCHIVE texts escaped as %XX 7\n0.000000 0 100000007 0 0 $\n0\n0\n", {}, false},
         // Earlier runs wrote escapes without the mark; where the plain tokens cannot
         // be read, the archive is read that way.
+        // When neither reading is whole, the plain one stands, whichever read further.
+        {"neither whole, the second further", good + "%a% %b c d e 2\n0.000000 0 100000002 0 0 $\n0\n0\n" + card3 + "x", {1}, false},
+        {"neither whole, the plain further", good + "%a% c d e 2\n0.000000 0 100000002 0 0 $\n0\n0\n" + card3 + "x", {1, 2, 3}, false},
         {"an earlier run's long text", good + "%" + std::string(97, 'x') + "% %yy c d e 6\n0.000000 0 100000006 0 0 $\n1\n1.000000 % 20200101\n0\n", {1, 6}, true},
     };
     for (const Malformed& m : cases) {
@@ -710,7 +779,7 @@ TEST_F(Archive, AnArchiveThatChangedOnDiskIsKeptUnderANameOfItsOwn) {
         const char* what;
         std::function<void()> make;
     };
-    const std::vector<Change> changes = {
+    std::vector<Change> changes = {
         {"an editor saved it in place",
          [&] {
              FILE* f = std::fopen(kSave, "ab");
@@ -730,6 +799,27 @@ TEST_F(Archive, AnArchiveThatChangedOnDiskIsKeptUnderANameOfItsOwn) {
                  kSave, std::filesystem::last_write_time(kSave) + std::chrono::seconds(1));
          }},
     };
+#ifndef _WIN32
+    // Same file, same size, same second: only the nanoseconds tell.
+    changes.push_back({"rewritten in place within the same second", [&] {
+                           struct stat before;
+                           ASSERT_EQ(stat(kSave, &before), 0);
+                           FILE* f = std::fopen(kSave, "r+b");
+                           ASSERT_NE(f, nullptr);
+                           std::fputs("OURS", f);
+                           std::fclose(f);
+                           timespec times[2] = {before.st_atim, before.st_mtim};
+                           times[1].tv_nsec = (before.st_mtim.tv_nsec + 500000000) % 1000000000;
+                           ASSERT_EQ(utimensat(AT_FDCWD, kSave, times, 0), 0);
+                           struct stat after;
+                           ASSERT_EQ(stat(kSave, &after), 0);
+                           ASSERT_EQ(after.st_ino, before.st_ino);
+                           ASSERT_EQ(after.st_size, before.st_size);
+                           ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+                           ASSERT_NE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec)
+                               << "the file system keeps no nanoseconds";
+                       }});
+#endif
     for (const bool after_export : {false, true}) {
         for (const Change& c : changes) {
             SCOPED_TRACE(std::string(c.what) + (after_export ? ", after an export" : ", after the load"));

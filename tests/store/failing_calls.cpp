@@ -91,6 +91,7 @@ int __real_openat(int, const char*, int, ...);
 FILE* __real_fopen(const char*, const char*);
 void __real_rewind(FILE*);
 int __real_access(const char*, int);
+int __real_RAND_bytes(unsigned char*, int);
 
 int __wrap_stat(const char* p, struct stat* st) {
     if (const int e = enter(Call::stat, p)) FAIL_WITH(e);
@@ -155,6 +156,10 @@ FILE* __wrap_fopen(const char* p, const char* how) {
 int __wrap_access(const char* p, int mode) {
     if (const int e = enter(Call::access, p)) FAIL_WITH(e);
     return __real_access(p, mode);
+}
+int __wrap_RAND_bytes(unsigned char* out, int len) {
+    if (const int e = enter(Call::RAND_bytes, nullptr)) return e == ENOSYS ? -1 : 0;
+    return __real_RAND_bytes(out, len);
 }
 void __wrap_rewind(FILE* f) {
     if (const int e = enter(Call::rewind, nullptr)) {

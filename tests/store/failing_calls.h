@@ -1,11 +1,13 @@
 // Makes chosen system calls of the program fail, and logs them, for the tests of what a
-// replacement does when the system refuses a step. The test program links with
+// replacement, or a new password token, does when the system refuses a step. The test
+// program links with
 // --wrap for each call below, so every call of them goes through here.
 //
 //     failing_calls::Plan plan;                       // while it lives, calls are logged
 //     plan.fail(failing_calls::Call::fsync, EIO);     // the first fsync from now fails
 //     plan.fail(failing_calls::Call::link, EPERM, 0); // every link fails
-// A failed rewind sets errno and leaves the file where it was.
+// A failed rewind sets errno and leaves the file where it was. A failed RAND_bytes fills
+// nothing and answers 0, or -1 (no random source at all) when its error is ENOSYS.
 //     ... plan.seen() ...
 #ifndef TESTS_STORE_FAILING_CALLS_H
 #define TESTS_STORE_FAILING_CALLS_H
@@ -20,7 +22,9 @@ namespace failing_calls {
 
 // `open` stands for every call that opens a file by its path: open, openat and fopen,
 // so that a test of an open holds whichever of them the program uses.
-enum class Call { stat, lstat, fsync, link, kill, fseek, fchown, rename, open, rewind, access, count };
+enum class Call {
+    stat, lstat, fsync, link, kill, fseek, fchown, rename, open, rewind, access, RAND_bytes, count
+};
 
 struct Seen {
     Call call;

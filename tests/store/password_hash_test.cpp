@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 
+#include "failing_calls.h"
+#include "platform/crypto_api.h"
 #include "store/password_hash.h"
 #include "store/pbkdf2.h"
 #include "support/cards.h"
@@ -91,10 +94,21 @@ TEST(PasswordHash, AlteredTokensAreRefused) {
         EXPECT_FALSE(password_hash::is_hash(t)) << t;
         EXPECT_FALSE(password_hash::matches(t, "abc")) << t;
     }
-    std::string flipped = good;
-    flipped[third + 5] = flipped[third + 5] == 'A' ? 'B' : 'A';
-    EXPECT_TRUE(password_hash::is_hash(flipped));
-    EXPECT_FALSE(password_hash::matches(flipped, "abc"));
+    // One bit of the hash changed, at its start and in its last byte: the token stays
+    // well formed (the last character's two unused bits stay zero) and must not match.
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    struct Flip {
+        size_t at;  // in the hash's text
+        int bit;    // of the character's six
+    };
+    for (const Flip f : {Flip{5, 0}, Flip{41, 0}, Flip{42, 2}, Flip{42, 5}}) {
+        std::string flipped = good;
+        char& c = flipped[third + 1 + f.at];
+        c = alphabet[alphabet.find(c) ^ (1u << f.bit)];
+        EXPECT_TRUE(password_hash::is_hash(flipped)) << flipped;
+        EXPECT_FALSE(password_hash::matches(flipped, "abc")) << flipped;
+    }
     EXPECT_TRUE(password_hash::is_hash(pre + "100000000$" + salt + "$" + hash));
 }
 
@@ -132,3 +146,19 @@ TEST(PasswordHash, ATokenOfTenTimesTheCurrentCountStillMatches) {
         << "the token must carry the largest count that is hashed";
     EXPECT_TRUE(password_hash::matches(token, "pw"));
 }
+
+#ifndef _WIN32
+// A salt the random source did not fill would be whatever the stack held: no token is
+// made of it. RAND_bytes fails with 0, and with -1 where there is no random source.
+TEST(PasswordHashDeathTest, NoTokenIsMadeWhenTheRandomSourceFails) {
+    for (const int error : {EIO, ENOSYS}) {
+        failing_calls::Plan plan;
+        plan.fail(failing_calls::Call::RAND_bytes, error, 0);
+        unsigned char salt[password_hash::detail::kSaltBytes] = {};
+        EXPECT_FALSE(platform::random_bytes(salt, sizeof salt)) << error;
+        EXPECT_DEATH(password_hash::make("pw"), "no secure random source") << error;
+    }
+    unsigned char salt[password_hash::detail::kSaltBytes] = {};
+    EXPECT_TRUE(platform::random_bytes(salt, sizeof salt));
+}
+#endif

@@ -177,6 +177,7 @@ TEST_F(Queries, AFailedLoginTakesOneHashWhateverTheNumber) {
     add_card(root_, "guarded", 31, 0, password_hash::make("pw"));
     add_card(root_, "free", 32);
     add_card(root_, "costly", 33, 0, unhashed_token(password_hash::detail::kMaxIterations));
+    add_card(root_, "older", 34, 0, unhashed_token(1000));
     struct Kind {
         const char* what;
         const char* id;
@@ -185,7 +186,8 @@ TEST_F(Queries, AFailedLoginTakesOneHashWhateverTheNumber) {
     Kind kinds[] = {{"wrong password", "00000031", 1e9},
                     {"unknown number", "00000039", 1e9},
                     {"card without a password", "00000032", 1e9},
-                    {"token of too many iterations", "00000033", 1e9}};
+                    {"token of too many iterations", "00000033", 1e9},
+                    {"token of fewer iterations", "00000034", 1e9}};
     for (int round = 0; round < 2; ++round) {
         for (Kind& k : kinds) {
             Student s;
@@ -202,6 +204,7 @@ TEST_F(Queries, AFailedLoginTakesOneHashWhateverTheNumber) {
     EXPECT_GE(kinds[2].seconds, 0.5 * wrong);
     EXPECT_GE(kinds[3].seconds, 0.5 * wrong);
     EXPECT_LE(kinds[3].seconds, 2 * wrong) << "never hashed at its own count";
+    EXPECT_GE(kinds[4].seconds, 0.5 * wrong) << "made up to a hash at the current count";
 }
 
 TEST_F(Queries, ALoginRenewsATokenOfFewerIterationsOnly) {

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "files_fixture.h"
+#include "platform/crypto_api.h"
 #include "store/password_hash.h"
 #include "store/token_stream.h"
 #include "support/heap.h"
@@ -45,6 +48,30 @@ TEST_F(WipedPasswords, ALoadLeavesNoPlainPasswordInTheMemoryItFrees) {
         EXPECT_TRUE(password_hash::matches(n->card.get_password(), passwords[i])) << i;
     }
     EXPECT_EQ(find(*root_, 39), nullptr);
+}
+
+// What the load test above relies on: a stream's own buffer, which the C library takes
+// from malloc, is searched when it is freed, and so is a block that realloc leaves.
+TEST_F(WipedPasswords, TheHeapSearchSeesTheBuffersOfMallocAndOfTheStreams) {
+    if (!test::heap_watch_covers_malloc()) GTEST_SKIP() << "no search of malloc's blocks here";
+    write_file("data/save.txt", "a b xStream-buffer-secret c\n");
+    const std::vector<long> found = test::freed_blocks_holding(
+        {"Stream-buffer-secret", "Moved-by-realloc"}, [] {
+            std::FILE* f = std::fopen("data/save.txt", "rb");
+            ASSERT_NE(f, nullptr);
+            while (std::fgetc(f) != EOF) {
+            }
+            std::fclose(f);
+            static const char moved[] = "Moved-by-realloc";
+            void* p = std::malloc(sizeof moved);
+            ASSERT_NE(p, nullptr);
+            std::memcpy(p, moved, sizeof moved);
+            void* q = std::realloc(p, 1 << 20);
+            ASSERT_NE(q, nullptr);
+            platform::wipe(q, sizeof moved);  // the block it moved to no longer holds it
+            std::free(q);
+        });
+    EXPECT_EQ(found, (std::vector<long>{1, 1}));
 }
 
 // The reader's buffer, seen in the reader's own storage once the reader has ended.

@@ -8,6 +8,26 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CARD_HEAP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CARD_HEAP_SANITIZED 1
+#endif
+#endif
+
+#if defined(__GLIBC__) && !defined(CARD_HEAP_SANITIZED)
+#define CARD_HEAP_WATCHES_MALLOC 1
+#include <malloc.h>
+
+// glibc's allocator under its own names: what the replacements below hand on to.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t n, std::size_t size);
+void __libc_free(void* p);
+}
+#endif
+
 namespace {
 
 std::atomic<long> g_live{0};
@@ -31,6 +51,14 @@ void search(Watch& w, const unsigned char* block, std::size_t size) {
     }
 }
 
+#ifdef CARD_HEAP_WATCHES_MALLOC
+void* raw_malloc(std::size_t size) { return __libc_malloc(size); }
+void raw_free(void* p) { __libc_free(p); }
+#else
+void* raw_malloc(std::size_t size) { return std::malloc(size); }
+void raw_free(void* p) { std::free(p); }
+#endif
+
 }  // namespace
 
 long live_allocations() { return g_live.load(); }
@@ -53,10 +81,18 @@ std::vector<long> freed_blocks_holding(const std::vector<std::string>& texts,
     return found;
 }
 
+bool heap_watch_covers_malloc() {
+#ifdef CARD_HEAP_WATCHES_MALLOC
+    return true;
+#else
+    return false;
+#endif
+}
+
 }  // namespace test
 
 void* operator new(std::size_t size) {
-    auto* p = static_cast<unsigned char*>(std::malloc(kHeader + size));
+    auto* p = static_cast<unsigned char*>(raw_malloc(kHeader + size));
     if (p == nullptr) throw std::bad_alloc();
     std::memcpy(p, &size, sizeof size);
     std::memset(p + kHeader, 0xA5, size);
@@ -72,9 +108,42 @@ void operator delete(void* p) noexcept {
         std::memcpy(&size, block, sizeof size);
         search(*w, static_cast<const unsigned char*>(p), size);
     }
-    std::free(block);
+    raw_free(block);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 void* operator new[](std::size_t size) { return operator new(size); }
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+#ifdef CARD_HEAP_WATCHES_MALLOC
+// Every malloc block, the C library's own included (glibc calls these from within), is
+// searched when it is freed, its whole usable size; it starts filled with the pattern as
+// operator new's blocks do.
+extern "C" {
+void* malloc(std::size_t size) {
+    void* p = __libc_malloc(size);
+    if (p != nullptr) std::memset(p, 0xA5, malloc_usable_size(p));
+    return p;
+}
+void* calloc(std::size_t n, std::size_t size) { return __libc_calloc(n, size); }
+void free(void* p) {
+    if (p == nullptr) return;
+    if (Watch* w = g_watch.load())
+        search(*w, static_cast<const unsigned char*>(p), malloc_usable_size(p));
+    __libc_free(p);
+}
+// Always moves, so that the block left is searched as any other freed block.
+void* realloc(void* p, std::size_t size) {
+    if (p == nullptr) return malloc(size);
+    if (size == 0) {
+        free(p);
+        return nullptr;
+    }
+    void* q = malloc(size);
+    if (q == nullptr) return nullptr;
+    std::memcpy(q, p, std::min(size, malloc_usable_size(p)));
+    free(p);
+    return q;
+}
+}
+#endif
