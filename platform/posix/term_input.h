@@ -68,6 +68,8 @@ private:
     void sequence_byte(unsigned char b);
     void paste_byte(unsigned char b);
     void pasted(unsigned char b);
+    // Whether the bytes so far can only begin a report or a key sequence: ESC [ and then
+    // '<', a digit or 'M'.
     bool begun() const;
     void csi(const std::string& params, char final);
     void ss3(char final);
