@@ -1,8 +1,9 @@
 // The terminal's input decoder on any bytes, cut into pieces anywhere. It must give
-// only key and mouse records, each mouse record on a cell of the console's window, the
-// same records however the bytes are cut; no button held that its records never
-// showed; and whatever came before, after a pause and the releases of the three
-// buttons, a left press and release must be a left click.
+// only key and mouse records, each mouse record on a cell of the console's window and
+// naming one button at most, the same records however the bytes are cut; and whatever
+// came before, after a pause, a left press and release must be a left click, with no
+// release of any other button first. The same bytes pasted (between the bracketed
+// paste's markers) must give key records of printable characters only, however cut.
 //
 // The input: a byte that picks the window, a count of cuts, that many piece lengths,
 // then the terminal's bytes.
@@ -48,6 +49,26 @@ void check_records(const platform::InputDecoder& d) {
     }
 }
 
+// Each record of `a` the same as the one of `b` at its place.
+void check_same(const platform::InputDecoder& a, const platform::InputDecoder& b) {
+    check(a.out.size() == b.out.size() && a.partial() == b.partial());
+    for (size_t i = 0; i < a.out.size(); ++i) check(same(a.out[i], b.out[i]));
+}
+
+// A left click on the window's top left cell, whatever the decoder took before.
+void check_click(platform::InputDecoder& d, const SMALL_RECT& window) {
+    while (d.partial()) d.flush();  // a pause: the device flushes after one
+    d.out.clear();
+    d.feed("\x1b[<0;1;1M\x1b[<0;1;1m");
+    check_records(d);
+    check(d.out.size() == 2);
+    for (const INPUT_RECORD& r : d.out) check(r.EventType == MOUSE_EVENT && r.Event.MouseEvent.dwEventFlags == 0);
+    check(d.out[0].Event.MouseEvent.dwButtonState == FROM_LEFT_1ST_BUTTON_PRESSED);
+    check(d.out[0].Event.MouseEvent.dwMousePosition.X == window.Left &&
+          d.out[0].Event.MouseEvent.dwMousePosition.Y == window.Top);
+    check(d.out[1].Event.MouseEvent.dwButtonState == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,46 +79,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (; cuts > 0 && at < size; --cuts) pieces.push_back(data[at++]);
     const std::string bytes(reinterpret_cast<const char*>(data + at), size - at);
 
+    // The bytes whole, and cut into the pieces.
+    auto decode = [&](const std::string& in, platform::InputDecoder& whole, platform::InputDecoder& cut) {
+        whole.window = cut.window = window;
+        whole.feed(in);
+        size_t from = 0;
+        for (size_t n : pieces) {
+            const std::string piece = in.substr(from, n);
+            cut.feed(piece);
+            from += piece.size();
+        }
+        cut.feed(in.substr(from));
+        check_same(whole, cut);
+    };
+
     platform::InputDecoder whole, cut;
-    whole.window = cut.window = window;
-    whole.feed(bytes);
-    size_t from = 0;
-    for (size_t n : pieces) {
-        const std::string piece = bytes.substr(from, n);
-        cut.feed(piece);
-        from += piece.size();
+    decode(bytes, whole, cut);
+    platform::InputDecoder flushed = whole;
+    while (flushed.partial()) flushed.flush();
+    check_records(flushed);
+    for (const INPUT_RECORD& r : flushed.out) {
+        if (r.EventType != MOUSE_EVENT || (r.Event.MouseEvent.dwEventFlags & (MOUSE_WHEELED | MOUSE_HWHEELED))) continue;
+        const DWORD held = r.Event.MouseEvent.dwButtonState;
+        check(held == 0 || held == FROM_LEFT_1ST_BUTTON_PRESSED || held == FROM_LEFT_2ND_BUTTON_PRESSED ||
+              held == RIGHTMOST_BUTTON_PRESSED);
     }
-    cut.feed(bytes.substr(from));
-    check(whole.out.size() == cut.out.size() && whole.partial() == cut.partial());
-    for (size_t i = 0; i < whole.out.size(); ++i) check(same(whole.out[i], cut.out[i]));
+    check_click(whole, window);
 
-    // A pause: the device flushes every 30 ms while a sequence stays open.
-    while (whole.partial()) whole.flush();
-    check_records(whole);
-
-    // Each mouse record shows the buttons held after it (the wheel's in the low word), so
-    // a report that held a button without a record shows in the next press. (A release
-    // beyond the window lets its button go without one: a press may carry fewer.)
-    DWORD held = 0;
-    for (const INPUT_RECORD& r : whole.out)
-        if (r.EventType == MOUSE_EVENT) held = r.Event.MouseEvent.dwButtonState & 0xFFFF;
-    platform::InputDecoder press = whole;
-    press.out.clear();
-    press.feed("\x1b[<0;1;1M");
-    check(press.out.size() == 1 &&
-          (press.out[0].Event.MouseEvent.dwButtonState & FROM_LEFT_1ST_BUTTON_PRESSED) &&
-          (press.out[0].Event.MouseEvent.dwButtonState & ~(held | FROM_LEFT_1ST_BUTTON_PRESSED)) == 0);
-
-    // The releases of the three buttons, then a click on the window's top left cell.
-    whole.out.clear();
-    whole.feed("\x1b[<0;1;1m\x1b[<1;1;1m\x1b[<2;1;1m\x1b[<0;1;1M\x1b[<0;1;1m");
-    check_records(whole);
-    check(whole.out.size() == 5);
-    for (const INPUT_RECORD& r : whole.out) check(r.EventType == MOUSE_EVENT && r.Event.MouseEvent.dwEventFlags == 0);
-    check(whole.out[2].Event.MouseEvent.dwButtonState == 0);
-    check(whole.out[3].Event.MouseEvent.dwButtonState == FROM_LEFT_1ST_BUTTON_PRESSED);
-    check(whole.out[3].Event.MouseEvent.dwMousePosition.X == window.Left &&
-          whole.out[3].Event.MouseEvent.dwMousePosition.Y == window.Top);
-    check(whole.out[4].Event.MouseEvent.dwButtonState == 0);
+    // Pasted, unless the bytes hold the end marker themselves.
+    const std::string start = "\x1b[200~", end = "\x1b[201~";
+    if (bytes.find(end) != std::string::npos) return 0;
+    platform::InputDecoder pasted, pasted_cut;
+    decode(start + bytes + end, pasted, pasted_cut);
+    check(!pasted.partial());
+    size_t typed = 0;
+    for (const INPUT_RECORD& r : pasted.out) {
+        check(r.EventType == KEY_EVENT);
+        const char c = r.Event.KeyEvent.uChar.AsciiChar;
+        check(c >= 0x20 && c < 0x7F && bytes.find(c) != std::string::npos);
+        if (r.Event.KeyEvent.bKeyDown) ++typed;
+    }
+    check(typed <= bytes.size() && typed <= 1000);
+    check_click(pasted, window);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/crypto_api.h"
 #include "platform/posix/us_keyboard.h"
 
 namespace platform {
@@ -12,6 +13,18 @@ const DWORD kAlt = LEFT_ALT_PRESSED;
 
 // More than any terminal's columns or rows, or any key's or button's code.
 const int kMaxNumber = 9999;
+// More bytes than any report or key sequence that a terminal sends has before its final
+// byte ("ESC [ < 9999;9999;9999" is 17).
+const std::size_t kMaxSequence = 40;
+// An ESC waits this long for the rest of a key sequence, which a terminal sends at once.
+const int kEscapePause = 30;
+// A report, a key sequence or a paste begun waits this long for its rest, which a slow
+// link may bring in pieces.
+const int kSequencePause = 1000;
+// The characters that one paste may type; the rest is dropped, so no paste floods the
+// input queue.
+const std::size_t kMaxPaste = 256;
+const char kPasteEnd[] = "\x1b[201~";
 
 // The parameters of a sequence: numbers between ';', an empty one 0. False when a
 // byte is not a digit or ';', or a number passes kMaxNumber; v is then of no use.
@@ -30,6 +43,30 @@ bool numbers(const std::string& params, std::vector<int>& v) {
     return true;
 }
 }  // namespace
+
+RecordQueue& RecordQueue::operator=(const RecordQueue& other) {
+    if (this != &other) {
+        clear();
+        q_ = other.q_;
+    }
+    return *this;
+}
+
+INPUT_RECORD RecordQueue::take() {
+    const INPUT_RECORD r = q_.front();
+    pop_front();
+    return r;
+}
+
+void RecordQueue::pop_front() {
+    wipe(&q_.front(), sizeof q_.front());
+    q_.pop_front();
+}
+
+void RecordQueue::clear() {
+    for (INPUT_RECORD& r : q_) wipe(&r, sizeof r);
+    q_.clear();
+}
 
 void InputDecoder::key(WORD vk, DWORD state, char ch) {
     INPUT_RECORD r{};
@@ -95,6 +132,10 @@ void InputDecoder::byte_key(unsigned char b, DWORD state) {
 }
 
 void InputDecoder::feed(unsigned char b) {
+    if (paste_) {
+        paste_byte(b);
+        return;
+    }
     if (utf8_left_ > 0) {
         // Characters beyond ASCII have no key on a US keyboard: they are dropped.
         if ((b & 0xC0) == 0x80) {
@@ -103,26 +144,39 @@ void InputDecoder::feed(unsigned char b) {
         }
         utf8_left_ = 0;
     }
-    if (seq_.empty()) {
-        if (b == 0x1B) {
-            seq_ = "\x1b";
-        } else if (b >= 0xC0 && b < 0xF8) {
-            utf8_left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-        } else if (b < 0x80) {
-            byte_key(b, 0);
-        }
+    if (overlong_ || !seq_.empty()) {
+        sequence_byte(b);
+    } else if (b == 0x1B) {
+        seq_ = "\x1b";
+    } else if (b >= 0xC0 && b < 0xF8) {
+        utf8_left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    } else if (b < 0x80) {
+        byte_key(b, 0);
+    }
+}
+
+void InputDecoder::sequence_byte(unsigned char b) {
+    if (overlong_) {
+        // Swallowed up to its final byte; an ESC begins the next sequence.
+        if (b >= 0x20 && b <= 0x3F) return;
+        overlong_ = false;
+        if (b == 0x1B) seq_ = "\x1b";
+        return;
+    }
+    // The X10 mouse report carries three raw bytes after "ESC [ M", each a number plus
+    // 32; a button byte below 32 stands for no number.
+    const bool x10 = seq_.size() >= 3 && seq_[1] == '[' && seq_[2] == 'M';
+    if (b == 0x1B && !x10) {
+        // The next sequence cuts this one off: it ends as a pause would end it.
+        flush();
+        seq_ = "\x1b";
         return;
     }
     seq_ += static_cast<char>(b);
     if (seq_.size() == 2) {
         if (b == '[' || b == 'O') return;
         seq_.clear();
-        if (b == 0x1B) {
-            key(VK_ESCAPE, 0, 0x1B);
-            seq_ = "\x1b";
-        } else if (b < 0x80) {
-            byte_key(b, kAlt);  // Alt held with a key
-        }
+        if (b < 0x80) byte_key(b, kAlt);  // Alt held with a key
         return;
     }
     if (seq_[1] == 'O') {
@@ -131,8 +185,6 @@ void InputDecoder::feed(unsigned char b) {
         ss3(final);
         return;
     }
-    // CSI: the X10 mouse report carries three raw bytes after "ESC [ M", each a
-    // number plus 32; a button byte below 32 stands for no number.
     if (seq_.size() >= 3 && seq_[2] == 'M') {
         if (seq_.size() == 6) {
             int cb = static_cast<unsigned char>(seq_[3]) - 32;
@@ -149,11 +201,36 @@ void InputDecoder::feed(unsigned char b) {
         csi(params, static_cast<char>(b));
         return;
     }
-    if (b < 0x20 || b > 0x3F || seq_.size() > 40) seq_.clear();  // not a sequence we know
+    if (b < 0x20 || b > 0x3F) {
+        seq_.clear();  // not a sequence we know
+    } else if (seq_.size() > kMaxSequence) {
+        seq_.clear();
+        overlong_ = true;
+    }
 }
 
+bool InputDecoder::begun() const {
+    if (seq_.size() < 3 || seq_[1] != '[') return false;
+    const char c = seq_[2];
+    return c == '<' || c == 'M' || (c >= '0' && c <= '9');
+}
+
+int InputDecoder::pause_ms() const { return paste_ || overlong_ || begun() ? kSequencePause : kEscapePause; }
+
 void InputDecoder::flush() {
+    if (paste_) {
+        // An end marker that never came ends the paste all the same, or every click after
+        // it would be typed.
+        paste_ = false;
+        end_matched_ = 0;
+        return;
+    }
+    overlong_ = false;
     if (seq_.empty()) return;
+    if (begun()) {
+        seq_.clear();  // dropped whole: none of it is typed
+        return;
+    }
     std::string rest = seq_.substr(1);
     seq_.clear();
     if (rest.empty()) {
@@ -163,6 +240,31 @@ void InputDecoder::flush() {
     // "ESC [" or "ESC O" alone: Alt with that key, then whatever followed.
     byte_key(static_cast<unsigned char>(rest[0]), kAlt);
     for (size_t i = 1; i < rest.size(); ++i) feed(static_cast<unsigned char>(rest[i]));
+}
+
+void InputDecoder::paste_byte(unsigned char b) {
+    if (static_cast<char>(b) == kPasteEnd[end_matched_]) {
+        if (++end_matched_ == sizeof kPasteEnd - 1) {
+            paste_ = false;
+            end_matched_ = 0;
+        }
+        return;
+    }
+    // What began like the end marker was pasted text: its ESC does nothing, the rest is typed.
+    for (std::size_t i = 1; i < end_matched_; ++i) pasted(static_cast<unsigned char>(kPasteEnd[i]));
+    end_matched_ = 0;
+    if (b == 0x1B) {
+        end_matched_ = 1;
+    } else {
+        pasted(b);
+    }
+}
+
+void InputDecoder::pasted(unsigned char b) {
+    // A paste only types: no control byte in it acts, and no report or key sequence.
+    if (b < 0x20 || b >= 0x7F || pasted_ >= kMaxPaste) return;
+    ++pasted_;
+    byte_key(b, 0);
 }
 
 void InputDecoder::ss3(char f) {
@@ -209,6 +311,11 @@ void InputDecoder::csi(const std::string& params, char f) {
         key(static_cast<WORD>(VK_F1 + (f - 'P')), mods);
         return;
     case '~':
+        if (n.size() == 1 && n[0] == 200) {  // a bracketed paste begins
+            paste_ = true;
+            pasted_ = 0;
+            return;
+        }
         break;
     default:
         return;  // focus reports and the like
@@ -233,33 +340,29 @@ void InputDecoder::csi(const std::string& params, char f) {
 }
 
 void InputDecoder::mouse(int b, int x, int y, bool release) {
-    if (b & 128) return;  // buttons 8 to 11 (back, forward): none that the console has
-    static const DWORD bit[3] = {FROM_LEFT_1ST_BUTTON_PRESSED, FROM_LEFT_2ND_BUTTON_PRESSED,
-                                 RIGHTMOST_BUTTON_PRESSED};
+    // Codes of 256 and up carry bits that no protocol defines; 128 marks buttons 8 to
+    // 11 (back, forward), none that the console has.
+    if (b >= 256 || (b & 128)) return;
+    static const DWORD bit[4] = {FROM_LEFT_1ST_BUTTON_PRESSED, FROM_LEFT_2ND_BUTTON_PRESSED,
+                                 RIGHTMOST_BUTTON_PRESSED, 0};
     const int button = b & 3;
     const bool wheel = b & 64, moved = b & 32;
+    if (!wheel && !moved && !release && button == 3) return;  // a press of no button
     const bool inside =
         x >= 1 && x <= window.Right - window.Left + 1 && y >= 1 && y <= window.Bottom - window.Top + 1;
-    // Only a cell of the console gives a record, and only there does a press hold its
-    // button, or a press that never reached the console would stay held. A release lets
-    // its button go wherever it is, or a drag out of the console would leave it held.
-    if (release && !wheel && !moved) {
-        held_ = button == 3 ? 0 : held_ & ~bit[button];  // the X10 form does not say which went up
-    } else if (inside && !wheel && !moved) {
-        if (button == 3) return;
-        held_ |= bit[button];
-    }
     if (!inside) return;
     INPUT_RECORD r{};
     r.EventType = MOUSE_EVENT;
     MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
     m.dwMousePosition = COORD{static_cast<SHORT>(window.Left + x - 1), static_cast<SHORT>(window.Top + y - 1)};
     m.dwControlKeyState = ((b & 4) ? SHIFT_PRESSED : 0) | ((b & 8) ? kAlt : 0) | ((b & 16) ? kCtrl : 0);
-    m.dwButtonState = held_;
+    // Only the button that the report names: a press that button, a drag the one that
+    // began it (a motion is never a release), a release none.
+    m.dwButtonState = release && !moved ? 0 : bit[button];
     if (wheel) {
         // Its movement in the high word, positive away from the user.
         const short delta = (button & 1) ? -120 : 120;
-        m.dwButtonState |= static_cast<DWORD>(static_cast<WORD>(delta)) << 16;
+        m.dwButtonState = static_cast<DWORD>(static_cast<WORD>(delta)) << 16;
         m.dwEventFlags = button >= 2 ? MOUSE_HWHEELED : MOUSE_WHEELED;
     } else if (moved) {
         m.dwEventFlags = MOUSE_MOVED;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/crypto_api.h"
 #include "platform/posix/gbk_text.h"
 
 namespace platform {
@@ -42,6 +44,9 @@ TerminalDevice* g_device = nullptr;
 
 const char kMouseOn[] = "\033[?1000h\033[?1002h\033[?1006h";
 const char kMouseOff[] = "\033[?1006l\033[?1002l\033[?1000l";
+// Bracketed paste: a paste comes between markers, so that nothing in it acts.
+const char kPasteOn[] = "\033[?2004h";
+const char kPasteOff[] = "\033[?2004l";
 
 void write_out(const char* p, size_t n) {
     if (n) {
@@ -252,10 +257,14 @@ TerminalDevice::TerminalDevice(const Options& o) : opt_(o) {
     g_in_fd = opt_.in_fd;
     g_restore_len = g_take_len = 0;  // the sequences of this terminal, not of one before it
     add_restore(kMouseOff);
+    add_restore(kPasteOff);
     add_restore(tigetstr(const_cast<char*>("sgr0")));
     add_restore(tigetstr(const_cast<char*>("cnorm")));
     add_restore(tigetstr(const_cast<char*>("rmcup")));
     add_seq(g_take_seq, g_take_len, tigetstr(const_cast<char*>("smcup")));
+    add_seq(g_take_seq, g_take_len, kPasteOn);
+    std::fputs(kPasteOn, opt_.out);
+    std::fflush(opt_.out);
     if (g_wake[0] < 0 && pipe(g_wake) == 0) {
         for (int fd : g_wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
@@ -295,6 +304,7 @@ void TerminalDevice::restore() {
     if (opt_.own_terminal) {
         g_active = 0;
         if (mouse_on_) std::fputs(kMouseOff, opt_.out);
+        std::fputs(kPasteOff, opt_.out);
         mouse_on_ = false;
         g_mouse_on = 0;
         std::fflush(opt_.out);
@@ -497,10 +507,9 @@ void TerminalDevice::feed(const std::string& bytes) { decoder_.feed(bytes); }
 
 void TerminalDevice::take_decoded() {
     while (!decoder_.out.empty()) {
-        const INPUT_RECORD& r = decoder_.out.front();
+        const INPUT_RECORD r = decoder_.out.take();
         // A click on the "please grow" notice points at no console cell.
         if (!(too_small_ && r.EventType == MOUSE_EVENT)) queue_.push_back(r);
-        decoder_.out.pop_front();
     }
 }
 
@@ -544,8 +553,15 @@ bool TerminalDevice::pump(int timeout_ms) {
         ssize_t r = read(opt_.in_fd, buf, sizeof buf);
         if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) input_gone();
         for (ssize_t i = 0; i < r; ++i) decoder_.feed(buf[i]);
+        wipe(buf, sizeof buf);  // what was typed stays only in the records
     }
     return true;
+}
+
+void TerminalDevice::wait_input(int timeout_ms) {
+    const int pause = decoder_.partial() ? decoder_.pause_ms() : -1;
+    const bool whole = pause >= 0 && (timeout_ms < 0 || pause <= timeout_ms);
+    if (!pump(whole ? pause : timeout_ms) && whole) decoder_.flush();
 }
 
 void TerminalDevice::read_input(INPUT_RECORD& rec) {
@@ -553,11 +569,10 @@ void TerminalDevice::read_input(INPUT_RECORD& rec) {
     for (;;) {
         take_decoded();
         if (!queue_.empty() && !too_small_) {
-            rec = queue_.front();
-            queue_.pop_front();
+            rec = queue_.take();
             return;
         }
-        if (!pump(decoder_.partial() ? 30 : -1) && decoder_.partial()) decoder_.flush();
+        wait_input(-1);
         if (resized_) {
             resized_ = false;
             sync();
@@ -576,8 +591,7 @@ void TerminalDevice::sleep(DWORD ms) {
             usleep(static_cast<useconds_t>(left) * 1000);
             break;
         }
-        int wait = static_cast<int>(decoder_.partial() ? std::min<long long>(left, 30) : left);
-        if (!pump(wait) && decoder_.partial()) decoder_.flush();
+        wait_input(static_cast<int>(std::min<long long>(left, INT_MAX)));
         take_decoded();
         if (resized_) {
             resized_ = false;
@@ -649,8 +663,7 @@ int TerminalDevice::message_box(const char* text, const char* caption, UINT) {
     WORD drop_up = 0;
     while (!closed) {
         while (!decoder_.out.empty() && !closed) {
-            INPUT_RECORD r = decoder_.out.front();
-            decoder_.out.pop_front();
+            INPUT_RECORD r = decoder_.out.take();
             if (r.EventType == KEY_EVENT) {
                 const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
                 if (k.bKeyDown && (k.wVirtualKeyCode == VK_RETURN || k.wVirtualKeyCode == VK_SPACE)) {
@@ -682,7 +695,7 @@ int TerminalDevice::message_box(const char* text, const char* caption, UINT) {
             queue_.push_back(r);
         }
         if (closed) break;
-        if (!pump(decoder_.partial() ? 30 : -1) && decoder_.partial()) decoder_.flush();
+        wait_input(-1);
         if (resized_) {
             resized_ = false;
             sync();

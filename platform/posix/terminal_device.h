@@ -4,7 +4,6 @@
 #define PLATFORM_POSIX_TERMINAL_DEVICE_H
 
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,6 +56,9 @@ private:
     void update_modes();
     // Waits up to timeout_ms (-1: forever) for input or a resize; false on timeout.
     bool pump(int timeout_ms);
+    // Waits as pump does, and no longer than the decoder waits for the rest of what it
+    // began; a pause of that whole length flushes it.
+    void wait_input(int timeout_ms);
     void handle_resize();
     void take_decoded();
     [[noreturn]] void input_gone();
@@ -66,7 +68,7 @@ private:
     ::screen* scr_ = nullptr;
     bool active_ = false;
     InputDecoder decoder_;
-    std::deque<INPUT_RECORD> queue_;
+    RecordQueue queue_;
     std::vector<Cell> shadow_;
     int shadow_w_ = 0, shadow_h_ = 0;
     bool full_ = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/term_input.h"
@@ -156,11 +157,12 @@ TEST(TermInput, PressDragReleaseAndTwoButtons) {
     EXPECT_EQ(d.out[3].Event.MouseEvent.dwMousePosition.X, 7);
     EXPECT_EQ(d.out[3].Event.MouseEvent.dwEventFlags, 0u);
     d.out.clear();
-    // Left held, then right pressed: the console reports both bits (state 3).
+    // Left held, then right pressed: each record names the button of its own report
+    // alone, as a terminal tells no state of the others.
     d.feed("\x1b[<0;2;2M\x1b[<2;2;2M\x1b[<2;2;2m\x1b[<0;2;2m");
     ASSERT_EQ(d.out.size(), 4u);
-    EXPECT_EQ(d.out[1].Event.MouseEvent.dwButtonState, 3u);
-    EXPECT_EQ(d.out[2].Event.MouseEvent.dwButtonState, 1u);
+    EXPECT_EQ(d.out[1].Event.MouseEvent.dwButtonState, static_cast<DWORD>(RIGHTMOST_BUTTON_PRESSED));
+    EXPECT_EQ(d.out[2].Event.MouseEvent.dwButtonState, 0u);
     EXPECT_EQ(d.out[3].Event.MouseEvent.dwButtonState, 0u);
     d.out.clear();
     d.feed("\x1b[M#!!");  // X10 release
@@ -185,28 +187,45 @@ std::vector<DWORD> buttons_held(const InputDecoder& d) {
     return held;
 }
 
-TEST(TermInput, AButtonStaysHeldUntilItsRelease) {
+// A terminal reports presses and releases, never which buttons are down: a release
+// that never came (the focus moved away, a packet was lost) must leave nothing held, or
+// no later press would be a click of the left button alone.
+TEST(TermInput, EachRecordCarriesOnlyTheButtonItsReportNames) {
     const DWORD L = FROM_LEFT_1ST_BUTTON_PRESSED, R = RIGHTMOST_BUTTON_PRESSED, M = FROM_LEFT_2ND_BUTTON_PRESSED;
+    const std::string click = "\x1b[<0;5;5M\x1b[<0;5;5m";
     struct Case {
         std::string bytes;
         std::vector<DWORD> held;
     };
     const Case cases[] = {
-        // A left press while the right button is down is no click of the left alone.
-        {"\x1b[<2;5;5M\x1b[<0;5;5M\x1b[<0;5;5m\x1b[<2;5;5m\x1b[<0;5;5M", {R, R | L, R, 0, L}},
+        // Presses whose release never came, in both forms, then a click.
+        {"\x1b[<1;50;5M" + click, {M, L, 0}},
+        {"\x1b[<2;50;5M" + click, {R, L, 0}},
+        {"\x1b[<1;50;5M\x1b[<2;50;5M" + click, {M, R, L, 0}},
+        {"\x1b[M!r'" + click, {M, L, 0}},
+        {"\x1b[M\"r'" + click, {R, L, 0}},
+        {"\x1b[M!r'\x1b[M\"r'\x1b[M r'\x1b[M#r'", {M, R, L, 0}},
+        // Released beyond the console's last column, after a drag out of it.
+        {"\x1b[<2;5;5M\x1b[<2;95;5m" + click, {R, L, 0}},
+        {"\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<2;5;26m\x1b[<0;5;5m\x1b[<0;5;5M", {L, R, 0, L}},
         // The X10 form, on a terminal without SGR reports: its release names no button.
         {"\x1b[M !!\x1b[M#!!", {L, 0}},
-        {"\x1b[M!!!\x1b[M#!!\x1b[M !!", {M, 0, L}},
-        // Released beyond the console's last column or row, after a drag out of it: the
-        // release gives no record, but its button is no longer held.
-        {"\x1b[<2;5;5M\x1b[<2;95;5m\x1b[<0;5;5M", {R, L}},
-        {"\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<2;5;26m\x1b[<0;5;5m\x1b[<0;5;5M", {L, L | R, 0, L}},
         {"\x1b[M\"%%\x1b[M#\x7f%\x1b[M %%", {R, L}},
+        // A drag carries its button, and a motion is never a release, whatever its final byte.
+        {"\x1b[<0;5;5M\x1b[<32;6;5M\x1b[<32;7;5m\x1b[<0;7;5m", {L, L, L, 0}},
+        {"\x1b[<1;5;5M\x1b[<33;6;5m\x1b[<1;6;5m", {M, M, 0}},
+        {"\x1b[<2;5;5M\x1b[<34;6;5m\x1b[<2;6;5m", {R, R, 0}},
+        {"\x1b[M@!!\x1b[MA\"!", {L, M}},
+        {"\x1b[<35;6;5M", {0}},
     };
     for (const Case& c : cases) {
         InputDecoder d = decoder();
         d.feed(c.bytes);
         EXPECT_EQ(buttons_held(d), c.held) << testing::PrintToString(c.bytes);
+        for (const INPUT_RECORD& r : d.out) {
+            const bool motion = r.Event.MouseEvent.dwEventFlags == MOUSE_MOVED;
+            EXPECT_TRUE(motion || r.Event.MouseEvent.dwEventFlags == 0) << testing::PrintToString(c.bytes);
+        }
     }
 }
 
@@ -238,6 +257,13 @@ TEST(TermInput, AReportDroppedChangesNothing) {
         {kConsole, "\x1b[1;5:2A"},
         {kConsole, "\x1b[<128;5;5M"},  // the back button, no button of the console
         {kConsole, "\x1b[<129;5;5M\x1b[<129;5;5m"},
+        {kConsole, "\x1b[<130;5;5M\x1b[<131;5;5M\x1b[<160;5;5M"},
+        // Bits past the protocols' last one: a code of 256 or more is no button at all.
+        {kConsole, "\x1b[<256;10;5M"},
+        {kConsole, "\x1b[<512;10;5M"},
+        {kConsole, "\x1b[<9984;10;5M"},
+        {kConsole, "\x1b[<258;10;5M\x1b[<257;10;5m"},
+        {kConsole, "\x1b[<288;10;5M\x1b[<320;10;5M"},
         {kConsole, "\x1b[M\xa0%%"},   // the same in the X10 form
     };
     for (const Case& c : cases) {
@@ -250,6 +276,180 @@ TEST(TermInput, AReportDroppedChangesNothing) {
         EXPECT_EQ(buttons_held(d), (std::vector<DWORD>{FROM_LEFT_1ST_BUTTON_PRESSED, 0}))
             << testing::PrintToString(c.bytes);
     }
+}
+
+// What the records give, in order: each key once, by its down record, as its virtual-key
+// code and whether Alt was held; each mouse record as 0 and its buttons.
+using Input = std::pair<WORD, DWORD>;
+std::vector<Input> inputs(const InputDecoder& d) {
+    std::vector<Input> got;
+    for (const INPUT_RECORD& r : d.out) {
+        if (r.EventType == MOUSE_EVENT) {
+            got.push_back({0, r.Event.MouseEvent.dwButtonState});
+        } else if (r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown) {
+            got.push_back({r.Event.KeyEvent.wVirtualKeyCode,
+                           r.Event.KeyEvent.dwControlKeyState & static_cast<DWORD>(LEFT_ALT_PRESSED)});
+        }
+    }
+    return got;
+}
+const Input kEscape{VK_ESCAPE, 0}, kUp{VK_UP, 0}, kLeftPress{0, FROM_LEFT_1ST_BUTTON_PRESSED};
+const DWORD kAltKey = LEFT_ALT_PRESSED;
+
+// The characters that the key records type, in order.
+std::string typed(const InputDecoder& d) {
+    std::string s;
+    for (const INPUT_RECORD& r : d.out)
+        if (r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown) s += r.Event.KeyEvent.uChar.AsciiChar;
+    return s;
+}
+
+// An ESC cuts off the sequence before it, which ends as a pause would end it; the ESC
+// itself begins the next one.
+TEST(TermInput, AnEscapeBeginsTheNextSequence) {
+    struct Case {
+        std::string bytes;
+        std::vector<Input> got;
+    };
+    const Case cases[] = {
+        {"\x1b\x1b[A", {kEscape, kUp}},
+        {"\x1b\x1b\x1b[A", {kEscape, kEscape, kUp}},
+        {"\x1b\x1bOA", {kEscape, kUp}},
+        {"\x1b[\x1b[A", {{VK_OEM_4, kAltKey}, kUp}},
+        {"\x1bO\x1b[A", {{'O', kAltKey}, kUp}},
+        {"\x1b[<0;1\x1b[A", {kUp}},
+        {"\x1b[<0;1\x1b[<0;10;5M", {kLeftPress}},
+        {"\x1b[5;2\x1b\x1b[A", {kEscape, kUp}},
+    };
+    for (const Case& c : cases) {
+        InputDecoder d = decoder();
+        d.feed(c.bytes);
+        EXPECT_FALSE(d.partial()) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(inputs(d), c.got) << testing::PrintToString(c.bytes);
+    }
+}
+
+// The pause ends what the bytes began. Bytes that can only begin a report or a key
+// sequence (ESC [ then '<', a digit or 'M') are dropped whole; the others are keys,
+// every byte after the ESC, the first with Alt.
+TEST(TermInput, APauseDropsABegunSequenceWholeAndTypesTheRest) {
+    struct Case {
+        std::string bytes;
+        std::vector<Input> got;
+    };
+    const Case cases[] = {
+        {"\x1b", {kEscape}},
+        {"\x1b[", {{VK_OEM_4, kAltKey}}},
+        {"\x1bO", {{'O', kAltKey}}},
+        {"\x1b[?12", {{VK_OEM_4, kAltKey}, {VK_OEM_2, 0}, {'1', 0}, {'2', 0}}},
+        {"\x1b[ =", {{VK_OEM_4, kAltKey}, {VK_SPACE, 0}, {VK_OEM_PLUS, 0}}},
+        {"\x1b[<", {}},
+        {"\x1b[<0;1", {}},
+        {"\x1b[<0;10;5", {}},
+        {"\x1b[1;5", {}},
+        {"\x1b[24", {}},
+        {"\x1b[M", {}},
+        {"\x1b[M!r", {}},
+        {"\x1b[<" + std::string(60, '0'), {}},
+    };
+    for (const Case& c : cases) {
+        InputDecoder d = decoder();
+        d.feed(c.bytes);
+        EXPECT_TRUE(d.out.empty()) << testing::PrintToString(c.bytes);
+        ASSERT_TRUE(d.partial()) << testing::PrintToString(c.bytes);
+        d.flush();
+        EXPECT_FALSE(d.partial()) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(inputs(d), c.got) << testing::PrintToString(c.bytes);
+        d.out.clear();
+        d.feed("\x1b[<0;1;1M");
+        EXPECT_EQ(inputs(d), std::vector<Input>{kLeftPress}) << testing::PrintToString(c.bytes);
+    }
+}
+
+// Past the length bound a sequence is no report or key: it is swallowed up to its final
+// byte, and nothing of it is typed.
+TEST(TermInput, AnOverlongSequenceIsSwallowedToItsFinalByte) {
+    const std::string zeros(40, '0');
+    const std::string cases[] = {
+        "\x1b[<" + zeros + "1;10;5M",
+        "\x1b[<0;" + zeros + "10;5M",
+        "\x1b[<" + std::string(100000, '0') + "1;10;5M",
+        "\x1b[" + std::string(100000, ';') + "A",
+        "\x1b[" + zeros + "1;2A",
+        "\x1b[" + zeros + "15~",
+        "\x1b[?" + zeros + "1;2c",
+    };
+    for (const std::string& bytes : cases) {
+        InputDecoder d = decoder();
+        d.feed(bytes);
+        EXPECT_TRUE(d.out.empty()) << bytes.size() << " bytes: " << testing::PrintToString(bytes.substr(0, 60));
+        EXPECT_FALSE(d.partial()) << bytes.size() << " bytes";
+        d.feed("x");
+        EXPECT_EQ(typed(d), "x") << bytes.size() << " bytes";
+    }
+    // Cut off by another sequence, it leaves that one whole.
+    InputDecoder d = decoder();
+    d.feed("\x1b[<" + zeros + "0;1\x1b[<0;10;5M");
+    EXPECT_EQ(inputs(d), std::vector<Input>{kLeftPress});
+    // Leading zeros up to the bound are still a report.
+    d.out.clear();
+    d.feed("\x1b[<0000000000;0000000010;0000000005M");
+    ASSERT_EQ(inputs(d), std::vector<Input>{kLeftPress});
+    EXPECT_EQ(d.out[0].Event.MouseEvent.dwMousePosition.X, 9);
+}
+
+// A bracketed paste only types: no mouse report, key sequence or control byte inside it
+// acts, and a control byte is dropped.
+TEST(TermInput, APasteOnlyTypes) {
+    struct Case {
+        std::string pasted, typed;
+    };
+    const Case cases[] = {
+        {"a\x1b[<0;85;2M\x03\x1b[<0;85;2mb", "a[<0;85;2M[<0;85;2mb"},
+        {"\x1b[M !!\x1b[A\x1bOP\x1b\x1b", "[M !![AOP"},
+        {"x\r\ny\tz\b\x7f\x01\x1a", "xyz"},
+        {"\x1b[20x\x1b[201\x1b[2", "[20x[201[2"},
+        {std::string(u8"学a") + "\xff\x80" "b", "ab"},
+        {"\x1b[200~q", "[200~q"},
+    };
+    for (const Case& c : cases) {
+        InputDecoder d = decoder();
+        d.feed("\x1b[200~" + c.pasted + "\x1b[201~");
+        EXPECT_FALSE(d.partial()) << testing::PrintToString(c.pasted);
+        for (const INPUT_RECORD& r : d.out) EXPECT_EQ(r.EventType, KEY_EVENT) << testing::PrintToString(c.pasted);
+        EXPECT_EQ(typed(d), c.typed) << testing::PrintToString(c.pasted);
+        // After its end marker, reports and keys act again.
+        d.out.clear();
+        d.feed("\x1b[<0;1;1M\x1b[A\x03");
+        EXPECT_EQ(inputs(d), (std::vector<Input>{kLeftPress, kUp, {'C', 0}})) << testing::PrintToString(c.pasted);
+    }
+}
+
+TEST(TermInput, APasteTypesABoundedNumberOfCharacters) {
+    InputDecoder d = decoder();
+    d.feed("\x1b[200~" + std::string(100000, 'a') + "\x1b[201~");
+    const std::string got = typed(d);
+    EXPECT_GE(got.size(), 30u);  // more than any text box takes
+    EXPECT_LE(got.size(), 1000u);
+    EXPECT_EQ(got, std::string(got.size(), 'a'));
+    // The next paste has its own bound.
+    d.out.clear();
+    d.feed("\x1b[200~bc\x1b[201~");
+    EXPECT_EQ(typed(d), "bc");
+}
+
+// A paste whose end marker never comes ends with the long pause, or every click after
+// it would be typed.
+TEST(TermInput, APasteWithoutItsEndEndsWithThePause) {
+    InputDecoder d = decoder();
+    d.feed("\x1b[200~ab\x1b[20");
+    EXPECT_EQ(typed(d), "ab");
+    ASSERT_TRUE(d.partial());
+    d.flush();
+    EXPECT_FALSE(d.partial());
+    d.out.clear();
+    d.feed("\x1b[<0;1;1M");
+    EXPECT_EQ(inputs(d), std::vector<Input>{kLeftPress});
 }
 
 // Terminal cells from (1, 1) map onto the console's window, up to its last cell.

@@ -5,15 +5,21 @@
 #include <curses.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
+#include <cstddef>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/button.h"
@@ -22,12 +28,14 @@
 #include "platform/posix/terminal_device.h"
 #include "screens/scene.h"
 #include "support/console_test.h"
+#include "support/heap.h"
 
 namespace {
 
 class Terminal : public test::ConsoleTest {
 protected:
     const char* term_name_ = "xterm-256color";
+    int in_fd_ = -1;  // none: input only through feed()
     void SetUp() override {
         initialize();
         cls();
@@ -37,7 +45,7 @@ protected:
         platform::TerminalDevice::Options o;
         o.out = out_;
         o.in = in_;
-        o.in_fd = -1;
+        o.in_fd = in_fd_;
         o.term = term_name_;
         o.own_terminal = false;
         o.rows = 25;
@@ -157,6 +165,146 @@ TEST_F(Terminal, MessageBoxClosesOnAClickOnOk) {
     EXPECT_EQ(r.Event.KeyEvent.wVirtualKeyCode, 0x5A);
 }
 
+// What the records give, in order: each key once, by its down record, as its virtual-key
+// code; each mouse record as 0 and its buttons.
+using Input = std::pair<WORD, DWORD>;
+Input input_of(const INPUT_RECORD& r) {
+    if (r.EventType == MOUSE_EVENT) return {0, r.Event.MouseEvent.dwButtonState};
+    return {r.Event.KeyEvent.wVirtualKeyCode, r.Event.KeyEvent.bKeyDown ? 1u : 0u};
+}
+const Input kLeftPress{0, FROM_LEFT_1ST_BUTTON_PRESSED}, kRelease{0, 0};
+
+// A press of the middle or the right button whose release never comes, in the SGR and
+// the X10 form, on a cell beside any box.
+const char* const kPressesLeftHeld[] = {"\x1b[<1;50;5M", "\x1b[<2;50;5M", "\x1b[M!R%", "\x1b[M\"R%",
+                                        "\x1b[<1;50;5M\x1b[<2;50;5M\x1b[M!R%"};
+
+TEST_F(Terminal, ABoxsOkAnswersAClickAfterAPressWithNoRelease) {
+    term_->feed(" ");
+    term_->message_box("GetConsoleMode", "Console Error", MB_OK);
+    const COORD ok = term_->ok_cell();
+    const std::string click = "\x1b[<0;" + std::to_string(ok.X + 1) + ";" + std::to_string(ok.Y + 1) + "M" +
+                              "\x1b[<0;" + std::to_string(ok.X + 1) + ";" + std::to_string(ok.Y + 1) + "m";
+    for (const char* held : kPressesLeftHeld) {
+        // Enter closes the box if the click does not; then the Enter is gone.
+        term_->feed(std::string(held) + click + "\rz");
+        EXPECT_EQ(term_->message_box("GetConsoleMode", "Console Error", MB_OK), IDOK);
+        INPUT_RECORD r;
+        do term_->read_input(r);  // the presses beside the box are the console's
+        while (r.EventType == MOUSE_EVENT && r.Event.MouseEvent.dwMousePosition.X == 49);
+        EXPECT_EQ(input_of(r), (Input{VK_RETURN, 1})) << testing::PrintToString(std::string(held));
+        while (input_of(r) != Input{'Z', 0}) term_->read_input(r);
+    }
+}
+
+// A device reading a pipe, as it reads a terminal.
+class TerminalInput : public Terminal {
+protected:
+    TerminalInput() {
+        if (pipe(pipe_) == 0) in_fd_ = pipe_[0];
+    }
+    ~TerminalInput() override {
+        for (int fd : pipe_)
+            if (fd >= 0) close(fd);
+    }
+    void SetUp() override {
+        ASSERT_GE(in_fd_, 0);
+        Terminal::SetUp();
+    }
+    void send(const std::string& bytes) { ASSERT_EQ(write(pipe_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    // What read_input gives up to the down record of `last`; `at_first` runs when the
+    // first record has come.
+    std::vector<Input> read_until(WORD last, const std::function<void()>& at_first) {
+        std::vector<Input> got;
+        for (INPUT_RECORD r;;) {
+            term_->read_input(r);
+            if (got.empty()) at_first();
+            got.push_back(input_of(r));
+            if (got.back() == Input{last, 1}) return got;
+        }
+    }
+    int pipe_[2] = {-1, -1};
+};
+
+// The bytes come in pieces with pauses between them, as over a slow link; a "z" ends
+// each case. A pause within a report or key sequence begun cuts nothing into keys; a
+// lone ESC is the Escape key after the short pause, long before the next byte; a begun
+// sequence that nothing completes for well over a second is dropped whole.
+TEST_F(TerminalInput, APauseCutsNoReportIntoKeys) {
+    struct Piece {
+        int pause_ms;
+        std::string bytes;
+    };
+    struct Case {
+        std::vector<Piece> pieces;
+        std::vector<Input> got;
+    };
+    const Input z_down{'Z', 1}, z_up{'Z', 0};
+    const std::vector<Case> cases = {
+        {{{0, "\x1b[<0;1"}, {200, "0;5M"}, {0, "z"}}, {kLeftPress, z_down}},
+        {{{0, "\x1b[<0;10;5M\x1b[<0"}, {200, ";10;5"}, {200, "m"}, {0, "z"}}, {kLeftPress, kRelease, z_down}},
+        {{{0, "\x1b[M"}, {200, "!r"}, {200, "'z"}}, {{0, FROM_LEFT_2ND_BUTTON_PRESSED}, z_down}},
+        {{{0, "\x1b["}, {0, "1"}, {200, ";2A"}, {0, "z"}}, {{VK_UP, 1}, {VK_UP, 0}, z_down}},
+        {{{0, "\x1b"}, {400, "z"}}, {{VK_ESCAPE, 1}, {VK_ESCAPE, 0}, z_down}},
+        {{{0, "\x1b[<0;1"}, {1400, "z"}}, {z_down}},
+    };
+    for (const Case& c : cases) {
+        std::atomic<int> sent{0};
+        std::thread link([&] {
+            for (const Piece& p : c.pieces) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(p.pause_ms));
+                send(p.bytes);
+                ++sent;
+            }
+        });
+        int sent_at_first = 0;
+        const auto got = read_until('Z', [&] { sent_at_first = sent.load(); });
+        link.join();
+        INPUT_RECORD up;
+        term_->read_input(up);
+        EXPECT_EQ(input_of(up), z_up);
+        EXPECT_EQ(got, c.got) << testing::PrintToString(c.pieces.front().bytes);
+        if (c.got.front() == Input{VK_ESCAPE, 1}) {
+            EXPECT_EQ(sent_at_first, 1) << "the Escape key came only with the next byte";
+        }
+    }
+}
+
+// Each record that the decoder's and the device's queues give out is wiped where it
+// stood, and so is each one left in them when they are freed: a typed password leaves
+// no key record behind in freed memory, neither in the blocks the queues let go as
+// they empty nor in those freed with the device.
+TEST_F(TerminalInput, TypedKeysLeaveNoCopyInFreedMemory) {
+    const std::string password = "Pw7qZx3Lm9Kt2Rv";
+    // Each character's key record from its repeat count to its character: that much of
+    // a record is the same, down or up.
+    std::vector<std::string> records;
+    for (char c : password) {
+        platform::InputDecoder d;
+        d.feed(std::string(1, c));
+        const KEY_EVENT_RECORD& k = d.out.front().Event.KeyEvent;
+        records.emplace_back(reinterpret_cast<const char*>(&k.wRepeatCount),
+                             offsetof(KEY_EVENT_RECORD, dwControlKeyState) - offsetof(KEY_EVENT_RECORD, wRepeatCount));
+    }
+    std::string seen;
+    const auto found = test::freed_blocks_holding(records, [&] {
+        // Seven characters while a box is open, which keeps them for later; then six.
+        send(password.substr(0, 7) + "\r" + password.substr(7, 6));
+        term_->message_box("GetConsoleMode", "Console Error", MB_OK);
+        // Eleven are read; two stay in the device's queue, and two in the decoder's.
+        for (int i = 0; i < 2 * 11; ++i) {
+            INPUT_RECORD r;
+            term_->read_input(r);
+            if (r.Event.KeyEvent.bKeyDown) seen += r.Event.KeyEvent.uChar.AsciiChar;
+        }
+        term_->feed(password.substr(13));
+        term_.reset();
+    });
+    EXPECT_EQ(seen, password.substr(0, 11));
+    for (size_t i = 0; i < password.size(); ++i)
+        EXPECT_EQ(found[i], 0) << "the key record of '" << password[i] << "'";
+}
+
 // The options of a device that owns a terminal of `term`, 94 by 25.
 platform::TerminalDevice::Options owning(FILE* out, FILE* in, const char* term) {
     platform::TerminalDevice::Options o;
@@ -202,6 +350,34 @@ int mouse_reports_follow_the_input_mode(FILE* in, const char* term) {
 // lives in a child of its own.
 TEST_F(Terminal, MouseReportsAreOffWhileTheInputModeKeepsQuickEditOn) {
     EXPECT_EXIT(std::_Exit(mouse_reports_follow_the_input_mode(in_, term_name_)),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// Whether bracketed paste is turned on when the device takes the terminal, and off when
+// it gives it back; 0 when both hold.
+int paste_is_bracketed_while_the_device_holds_the_terminal(FILE* in, const char* term) {
+    FILE* out = std::tmpfile();
+    auto sent = [out] {
+        std::fflush(out);
+        std::string all;
+        std::rewind(out);
+        for (int ch; (ch = std::fgetc(out)) != EOF;) all += static_cast<char>(ch);
+        return all;
+    };
+    platform::TerminalDevice owner(owning(out, in, term));
+    owner.sync();
+    const std::string taken = sent();
+    owner.restore();
+    const std::string given_back = sent();
+    const size_t on = taken.rfind("\x1b[?2004h"), off = given_back.rfind("\x1b[?2004l");
+    return on != std::string::npos && taken.find("\x1b[?2004l") == std::string::npos &&
+                   off != std::string::npos && off > on
+               ? 0
+               : 1;
+}
+
+TEST_F(Terminal, PasteIsBracketedWhileTheDeviceHoldsTheTerminal) {
+    EXPECT_EXIT(std::_Exit(paste_is_bracketed_while_the_device_holds_the_terminal(in_, term_name_)),
                 ::testing::ExitedWithCode(0), "");
 }
 
@@ -260,6 +436,13 @@ TEST_F(Terminal, ASecondOwningDeviceSendsOnlyItsOwnRestoreAndTakeBack) {
     EXPECT_NE(alone.find("\x1b[?1006l"), std::string::npos) << alone;
     EXPECT_NE(alone.find("\x1b[?1049l"), std::string::npos) << alone;
     EXPECT_NE(alone.find("\x1b[?1049h"), std::string::npos) << alone;
+    // Bracketed paste off while stopped, on again when continued, off at the end.
+    const size_t stopped = alone.find("\x1b[?2004l");
+    const size_t continued = alone.find("\x1b[?2004h");
+    ASSERT_NE(stopped, std::string::npos) << alone;
+    ASSERT_NE(continued, std::string::npos) << alone;
+    EXPECT_LT(stopped, continued) << alone;
+    EXPECT_GT(alone.rfind("\x1b[?2004l"), continued) << alone;
     EXPECT_EQ(second, alone) << "xterm's sequences (\\e[23;0;0t, \\e[22;0;0t) must not follow";
 }
 

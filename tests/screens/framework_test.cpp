@@ -258,5 +258,33 @@ TEST_F(MenuLoop, OnlyAWholeLeftClickOnAButtonActsAndMissesDoNotRedraw) {
     EXPECT_EQ(clears(), 2);
 }
 
+// Through the terminal's bytes: a terminal reports no button's state, so after presses
+// of the middle and the right button whose releases never came, in the SGR and the X10
+// form, a left click must still answer at once.
+class TerminalClicks : public MachineScene {
+protected:
+    static std::string click_bytes(At at) {
+        const std::string cell = std::to_string(at.x + 1) + ";" + std::to_string(at.y + 1);
+        return "\x1b[<0;" + cell + "M\x1b[<0;" + cell + "m";
+    }
+    const std::vector<std::string> held_ = {"\x1b[<1;50;5M", "\x1b[<2;50;5M", "\x1b[M!R%", "\x1b[M\"R%",
+                                            "\x1b[<1;50;5M\x1b[<2;50;5M\x1b[M!R%"};
+};
+
+TEST_F(TerminalClicks, AButtonAnswersAfterPressesWhoseReleaseNeverCame) {
+    for (const std::string& held : held_) {
+        dev.terminal(held + click_bytes(kBack));
+        EXPECT_NO_THROW(scene_machine_choice()) << testing::PrintToString(held);
+    }
+}
+
+TEST_F(TerminalClicks, ATextBoxAnswersAfterPressesWhoseReleaseNeverCame) {
+    for (const std::string& held : held_) {
+        dev.terminal(held + click_bytes(kCardBox) + "5");
+        EXPECT_THROW(scene_student_consume(), test::ScriptEnd);
+        EXPECT_TRUE(shows(last(), 32, 8, "5 ")) << testing::PrintToString(held);
+    }
+}
+
 }  // namespace
 }  // namespace machine_test

@@ -123,6 +123,13 @@ ScriptedDevice& ScriptedDevice::right_click(int col, int row) {
     return press(col, row, RIGHTMOST_BUTTON_PRESSED).release(col, row);
 }
 
+ScriptedDevice& ScriptedDevice::terminal(const std::string& bytes) {
+    terminal_.window = platform::console().window;
+    terminal_.feed(bytes);
+    while (!terminal_.out.empty()) record(terminal_.out.take());
+    return *this;
+}
+
 ScriptedDevice& ScriptedDevice::key_down(WORD vk, DWORD ctrl) {
     return record(key_record(vk, ctrl, true, 0));
 }

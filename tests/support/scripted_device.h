@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/posix/console.h"
+#include "platform/posix/term_input.h"
 
 namespace test {
 
@@ -98,6 +99,9 @@ public:
     ScriptedDevice& key(WORD vk, DWORD ctrl_state = 0);
     // Each printable ASCII character as the US key that types it, Shift where needed.
     ScriptedDevice& type(const std::string& text, DWORD extra_ctrl_state = 0);
+    // The records that a terminal's bytes give, decoded as the terminal device decodes
+    // them, by one decoder for the whole script; cells of the console's window.
+    ScriptedDevice& terminal(const std::string& bytes);
     // Runs `action` when the script reaches it (not a wait; no frame).
     ScriptedDevice& then(std::function<void()> action);
 
@@ -129,6 +133,7 @@ private:
     Frame capture(Frame::Kind kind) const;
 
     std::deque<Item> script_;
+    platform::InputDecoder terminal_;
     std::map<std::string, std::vector<int>> failing_;  // name -> nth calls (0: all)
     std::map<std::string, int> calls_;
 };

@@ -34,12 +34,7 @@ modes_kept() {
 start_in_shell
 click 55 11                                     # "否"
 expect 62 15 "学生操作"
-click 85 2                                      # "退出"
-expect 38 5 "真的要离开了吗QwQ"
-click 44 9                                      # " 退出 "
-expect 38 8 "是否新建导出存档？"
-click 56 11                                     # "否"
-expect_exit 1
+quit_without_export
 modes_kept "through 退出"
 
 start_in_shell

@@ -171,6 +171,15 @@ click() {
     tmux -L "$sock" send-keys -t main -l $'\e'"[<0;$x;${y}M"
     tmux -L "$sock" send-keys -t main -l $'\e'"[<0;$x;${y}m"
 }
+# Leaves through "退出", then " 退出 " and "否" (no export): the program ends with status 1.
+quit_without_export() {
+    click 85 2                                  # "退出"
+    expect 38 5 "真的要离开了吗QwQ"
+    click 44 9                                  # " 退出 "
+    expect 38 8 "是否新建导出存档？"
+    click 56 11                                 # "否"
+    expect_exit 1
+}
 type_text() { tmux -L "$sock" send-keys -t main -l "$1"; }
 # Keys by tmux's names (BSpace, C-c, ...).
 keys() { tmux -L "$sock" send-keys -t main "$@"; }
