@@ -21,6 +21,16 @@ BOOL set_console_title_gbk(LPCSTR title);
 // go to the W forms through a conversion from GBK.
 #define MessageBoxA platform::message_box_gbk
 #define SetConsoleTitleA platform::set_console_title_gbk
+
+namespace platform {
+BOOL read_console_input_waiting(HANDLE in, INPUT_RECORD* records, DWORD length, LPDWORD read);
+void sleep_waiting(DWORD ms);
+}  // namespace platform
+
+// The calls that wait for a person: the console control handler may act only while the
+// main thread is inside one of them, never in the middle of an operation.
+#define ReadConsoleInputA platform::read_console_input_waiting
+#define Sleep platform::sleep_waiting
 #else
 #include <cstdint>
 
@@ -178,6 +188,7 @@ struct INPUT_RECORD {
 #define IDOK 1
 
 // Virtual-key codes
+#define VK_CANCEL 0x03
 #define VK_BACK 0x08
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D
@@ -287,15 +298,29 @@ inline void show_screen() {}
 void show_screen();
 #endif
 
-// A real console is switched to GBK (code page 936) for input and output while the
-// program runs, and given its own code pages back at exit. The stand-in is GBK anyway.
-#if defined(_WIN32) && !defined(CARD_STANDIN_CONSOLE)
+// The console is switched to GBK (code page 936) for input and output while the program
+// runs, and given its own code pages back at exit. The stand-in writes GBK whatever its
+// code pages, but keeps them as a console does.
 void use_gbk_code_pages();
 void give_back_code_pages();
-#else
-inline void use_gbk_code_pages() {}
-inline void give_back_code_pages() {}
-#endif
+
+// The record that an interrupt (Ctrl+C, Ctrl+Break) puts among the console's input, in its
+// order: a press of VK_CANCEL with Ctrl, as a console gives Ctrl+Break that it does not
+// take itself.
+inline INPUT_RECORD interrupt_record() {
+    INPUT_RECORD r{};
+    r.EventType = KEY_EVENT;
+    r.Event.KeyEvent.bKeyDown = TRUE;
+    r.Event.KeyEvent.wRepeatCount = 1;
+    r.Event.KeyEvent.wVirtualKeyCode = VK_CANCEL;
+    r.Event.KeyEvent.uChar.AsciiChar = 3;
+    r.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    return r;
+}
+inline bool is_interrupt(const INPUT_RECORD& r) {
+    return r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown &&
+           r.Event.KeyEvent.wVirtualKeyCode == VK_CANCEL;
+}
 
 #ifdef _WIN32
 inline constexpr const char* save_path = "data\\save.txt";

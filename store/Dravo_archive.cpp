@@ -17,6 +17,7 @@
 #include "store/card_passwords.h"
 #include "store/file_replace.h"
 #include "store/password_hash.h"
+#include "store/register_dirty.h"
 #include "store/token_stream.h"
 
 namespace {
@@ -291,6 +292,18 @@ void out_all(Node* root) {
     std::fclose(f);
 }
 
+bool write_archive(FILE* f, Node* root) {
+    TokenWriter o(f);
+    // Plain, as every writer of the format has it, unless a text needs more: then the
+    // archive is written again, marked, with that text escaped. One walk for the usual
+    // register, where a walk of its own to decide would cost as much.
+    if (put_subtree(o, root->rson, Form::plain)) return o.finish();
+    if (!o.finish() || !empty_file(f)) return false;
+    archive_text::put_mark(o);
+    put_subtree(o, root->rson, Form::escaped);
+    return o.finish();
+}
+
 bool output(Node* root) {
     if (root == nullptr) return true;
     // An archive this register does not hold whole, or one that changed on disk since,
@@ -299,19 +312,7 @@ bool output(Node* root) {
     r.keep = knows == Knows::whole ? KeepOld::as_bak : KeepOld::under_own_name;
     r.known = knows == Knows::whole ? &archive : nullptr;
     const bool saved = replace_file_safely(
-        platform::save_path,
-        [root](FILE* f) {
-            TokenWriter o(f);
-            // Plain, as every writer of the format has it, unless a text needs more: then
-            // the archive is written again, marked, with that text escaped. One walk for
-            // the usual register, where a walk of its own to decide would cost as much.
-            if (put_subtree(o, root->rson, Form::plain)) return o.finish();
-            if (!o.finish() || !empty_file(f)) return false;
-            archive_text::put_mark(o);
-            put_subtree(o, root->rson, Form::escaped);
-            return o.finish();
-        },
-        r);
+        platform::save_path, [root](FILE* f) { return write_archive(f, root); }, r);
     if (!saved) {
         window_failed_export_save(r.why);
         return false;
@@ -325,14 +326,23 @@ bool output(Node* root) {
     knows = Knows::whole;
     archive = r.written;
     written_last = true;
+    mark_register_clean();
     return true;
 }
 
 // The cards before a spoiled one are loaded, and the user is told where the archive
 // stopped, or why it could not be read, so that no export drops the rest unawares.
+// What the load adds, and the hashing of the archive's plain passwords, the archive on
+// disk holds: only a register changed before the load stays dirty.
 void input(Node* root) {
     knows = Knows::nothing;
     if (root == nullptr || !window_import_save()) return;
+    struct KeepClean {
+        bool was_dirty = register_dirty();
+        ~KeepClean() {
+            if (!was_dirty) mark_register_clean();
+        }
+    } keep_clean;
     knows = Knows::part;
     platform::FileInfo seen;
     FILE* f = platform::open_to_read(platform::save_path, false, seen);

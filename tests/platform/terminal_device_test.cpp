@@ -205,7 +205,7 @@ TEST_F(Terminal, MouseReportsAreOffWhileTheInputModeKeepsQuickEditOn) {
 
 // In a child of its own: makes a device owning its terminal for each name in turn,
 // each given back before the next, the last one writing to `path`; then stops the
-// program as Ctrl+Z does and ends it by a signal. Its process group is orphaned, so the
+// program as Ctrl+Z does and ends it by a signal, taken at the next wait. Its process group is orphaned, so the
 // stop is discarded and the device goes straight on to take the terminal back.
 [[noreturn]] void stop_and_end_after(const std::vector<const char*>& terms, FILE* in,
                                      const std::string& path) {
@@ -220,7 +220,8 @@ TEST_F(Terminal, MouseReportsAreOffWhileTheInputModeKeepsQuickEditOn) {
     if (write(fileno(out), mark, sizeof mark - 1) < 0) std::_Exit(1);
     raise(SIGTSTP);
     raise(SIGTERM);
-    std::_Exit(1);  // not reached: the device ends the program on SIGTERM
+    last.sleep(2000);  // the device ends the program at its next wait
+    std::_Exit(1);     // not reached
 }
 
 // What the device wrote once the signals came: the restore sequence (the stop), the

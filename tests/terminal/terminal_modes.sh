@@ -14,7 +14,7 @@ mkdir "$work/data"
 cat >"$work/run.sh" <<RUN
 trap : INT
 stty -a >'$work/before'
-'$bin'
+sh -c 'echo \$\$ >"\$1"; exec "\$0"' '$bin' '$work/pid'
 status=\$?
 stty -a >'$work/after'
 echo \$status >'$work/status'
@@ -44,6 +44,10 @@ modes_kept "through 退出"
 
 start_in_shell
 keys C-c
-expect_exit 130
-modes_kept "on Ctrl+C"
+expect 38 5 "真的要离开了吗QwQ"
+click 44 13                                     # "按错了"
+expect 38 8 "是否导入已有存档？"
+kill -TERM "$(cat "$work/pid")"
+expect_exit 143
+modes_kept "on SIGTERM"
 echo "terminal modes: passed"
