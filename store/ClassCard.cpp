@@ -53,32 +53,17 @@ int64_t Card::get_num() const { return num; }
 bool Card::get_indoor() const { return indoor; }
 
 // Every change but the tree priority's, which no archive holds, is a change of the register.
-void Card::change_money(double money_) {
-    money = money_;
-    mark_register_dirty();
-}
-void Card::change_lock() {
-    lock = !lock;
-    mark_register_dirty();
-}
+void Card::change_money(double money_) { money = money_, mark_register_dirty(); }
+void Card::change_lock() { lock = !lock, mark_register_dirty(); }
 void Card::change_value(int value_) { value = value_; }
-void Card::change_activation() {
-    activation = true;
-    mark_register_dirty();
-}
+void Card::change_activation() { activation = true, mark_register_dirty(); }
 void Card::change_password(std::string password_) {
     password = password_hash::make(password_);
     platform::wipe(password_);
     mark_register_dirty();
 }
-void Card::change_num(int64_t num_) {
-    num = num_;
-    mark_register_dirty();
-}
-void Card::change_indoor() {
-    indoor = !indoor;
-    mark_register_dirty();
-}
+void Card::change_num(int64_t num_) { num = num_, mark_register_dirty(); }
+void Card::change_indoor() { indoor = !indoor, mark_register_dirty(); }
 
 void Card::show() const {
     std::cout << screen_text(student.get_name()) << ' ' << screen_text(student.get_college())

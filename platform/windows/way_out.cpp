@@ -24,7 +24,8 @@ BOOL WINAPI control_handler(DWORD event) { return console_control(event) ? TRUE 
 }  // namespace
 
 void take_control_events() {
-    if (busy == nullptr) busy = CreateMutexW(nullptr, TRUE, nullptr);
+    if (busy != nullptr) return;
+    busy = CreateMutexW(nullptr, TRUE, nullptr);
     SetConsoleCtrlHandler(control_handler, TRUE);
 }
 

@@ -220,7 +220,7 @@ TEST_F(Setup, ResetGivesTheCodePagesBackBeforeTheFontAndTheFontBeforeTheSize) {
     EXPECT_THROW(reset(), test::ProcessExit);
     EXPECT_EQ(con.input_code_page, 850u);
     EXPECT_EQ(con.output_code_page, 437u);
-    const std::vector<std::string> given_back(dev.call_log.begin() + from, dev.call_log.end());
+    const std::vector<std::string> given_back(dev.call_log.begin() + static_cast<long>(from), dev.call_log.end());
     const auto at = [&given_back](const char* call) {
         return std::find(given_back.begin(), given_back.end(), call) - given_back.begin();
     };

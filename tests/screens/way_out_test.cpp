@@ -10,10 +10,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "machine_fixture.h"
 #include "platform/console_api.h"
 #include "platform/way_out.h"
@@ -49,6 +45,7 @@ protected:
         archive_load_forget_for_tests();
         mark_register_clean();
     }
+    ~WayOut() override { platform::on_way_out(nullptr); }
 };
 
 // In a form, the active box lets go as for a click on "退出"; "按错了" gives the scene
@@ -168,12 +165,16 @@ TEST_F(WayOut, TheHookWritesTheRescueThenGivesTheConsoleBack) {
 }
 
 #ifdef _WIN32
+// The console control events as the system numbers them (the stand-in console of this
+// test program keeps <windows.h> out).
+constexpr unsigned long CTRL_C_EVENT = 0, CTRL_BREAK_EVENT = 1, CTRL_CLOSE_EVENT = 2;
+
 // Ctrl+C and Ctrl+Break change nothing but the scene.
 TEST_F(WayOut, TheControlHandlerTakesCtrlCAndCtrlBreakAsTheInterrupt) {
     ScratchDir dir;
     Node* node = card(20200001, {100});
     mark_register_clean();
-    for (DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
+    for (unsigned long event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
         SCOPED_TRACE(event);
         dev.frames.clear();
         type_into(kCardBox, "120200001");
@@ -189,37 +190,31 @@ TEST_F(WayOut, TheControlHandlerTakesCtrlCAndCtrlBreakAsTheInterrupt) {
     EXPECT_TRUE(test::names_in("data").empty());
 }
 
-TEST_F(WayOut, TheControlHandlerOnACloseWritesTheRescueAndGivesTheConsoleBack) {
+// The system calls the handler on a thread of its own. While the main thread is inside an
+// operation, a close waits about 4 s, then gives up and writes nothing; while it waits
+// for a person, the handler writes the rescue at once and gives the console back.
+TEST_F(WayOut, TheControlHandlerOnACloseWritesTheRescueOnlyWhileTheMainThreadWaits) {
     ScratchDir dir;
     platform::on_way_out(rescue_at_way_out);
     card(20200001, {42});
-    EXPECT_FALSE(platform::console_control(CTRL_CLOSE_EVENT));  // the system then ends it
+    const auto close_on_its_thread = [] {
+        bool answer = true;
+        const auto t0 = std::chrono::steady_clock::now();
+        std::thread([&answer] { answer = platform::console_control(CTRL_CLOSE_EVENT); }).join();
+        EXPECT_FALSE(answer);  // the system's own handler then ends the process
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const double gave_up_after = close_on_its_thread();
+    EXPECT_GT(gave_up_after, 3.5);
+    EXPECT_LT(gave_up_after, 4.9);
+    EXPECT_TRUE(rescue_files().empty());
+    platform::wait_begins();
+    EXPECT_LT(close_on_its_thread(), 2.0);
+    platform::wait_ends();
     const std::vector<std::string> files = rescue_files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(read_file("data/" + files[0]).find("42.000000"), std::string::npos);
     expect_console_given_back();
-}
-
-// The main thread inside an operation: the handler waits about 4 s, then gives up and
-// writes nothing; at a wait, the handler's thread writes at once.
-TEST_F(WayOut, TheControlHandlerWritesOnlyWhileTheMainThreadWaits) {
-    ScratchDir dir;
-    platform::on_way_out(rescue_at_way_out);
-    card(20200001, {42});
-    bool answer = true;
-    const auto t0 = std::chrono::steady_clock::now();
-    std::thread([&answer] { answer = platform::console_control(CTRL_CLOSE_EVENT); }).join();
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_FALSE(answer);
-    EXPECT_GT(waited, 3.5);
-    EXPECT_LT(waited, 4.9);
-    EXPECT_TRUE(rescue_files().empty());
-    platform::wait_begins();
-    const auto t1 = std::chrono::steady_clock::now();
-    std::thread([] { platform::console_control(CTRL_CLOSE_EVENT); }).join();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count(), 2.0);
-    platform::wait_ends();
-    EXPECT_EQ(rescue_files().size(), 1u);
 }
 #endif
 

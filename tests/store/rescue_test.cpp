@@ -56,12 +56,15 @@ class RescueFile : public ScratchFolder {
 protected:
     RescueFile() { mark_register_clean(); }
 
-    // The archive loaded into root_, as at a start.
-    void load_archive() {
+    // A register of its own with the archive loaded whole, as at a start.
+    Node* loaded() {
+        archive_load_forget_for_tests();
+        Node* root = fresh_register();
         write_text_file(kSave, kArchive);
-        load(root_);
-        ASSERT_EQ(nodes_below(root_).size(), 2u);
-        ASSERT_TRUE(dev.boxes.empty()) << dev.boxes.front().text;
+        load(root);
+        EXPECT_EQ(nodes_below(root).size(), 2u);
+        EXPECT_TRUE(dev.boxes.empty());
+        return root;
     }
 };
 
@@ -87,10 +90,7 @@ TEST_F(RescueFile, ComesOnlyWhenTheRegisterHoldsWhatNoArchiveHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
-        archive_load_forget_for_tests();
-        Node* root = fresh_register();
-        write_text_file(kSave, kArchive);
-        load(root);
+        Node* root = loaded();
         c.change(root);
         const auto before = data_files();
         const Rescue r = write_rescue(root);
@@ -101,7 +101,7 @@ TEST_F(RescueFile, ComesOnlyWhenTheRegisterHoldsWhatNoArchiveHolds) {
         }
         ASSERT_EQ(r.outcome, Rescue::Outcome::written) << r.why;
         ASSERT_EQ(rescue_names().size(), 1u);
-        EXPECT_EQ("data/" + rescue_names()[0], r.name);
+        EXPECT_EQ(std::filesystem::path(r.name).filename().string(), rescue_names()[0]);
         // The archive's own bytes, as an export writes them; and they load whole.
         const std::string rescued = read_file(r.name);
         EXPECT_EQ(read_file(kSave), before.at("save.txt"));
@@ -129,15 +129,15 @@ TEST_F(RescueFile, ANonEmptyRegisterNeverWrittenIsRescuedAnEmptyOneIsNot) {
 
 // A name taken, whoever took it, is passed over; nothing that stands there changes.
 TEST_F(RescueFile, TakesAFreshDatedNameAndReplacesNothing) {
-    load_archive();
-    find(*root_, 20200001)->card.change_money(3);
+    Node* root = loaded();
+    find(*root, 20200001)->card.change_money(3);
     const std::time_t now = std::time(nullptr);
     for (std::time_t t = now; t <= now + 2; ++t) {
         write_file("data/save.txt." + stamp_at(t) + ".rescue", "someone's\n");
         write_file("data/save.txt." + stamp_at(t) + ".bak", "kept\n");
     }
     const auto before = data_files();
-    const Rescue r = write_rescue(root_);
+    const Rescue r = write_rescue(root);
     ASSERT_EQ(r.outcome, Rescue::Outcome::written) << r.why;
     const std::string name = std::filesystem::path(r.name).filename().string();
     EXPECT_EQ(name.substr(0, 9), "save.txt.");
@@ -156,15 +156,15 @@ mode_t mode_of(const std::string& path) {
 
 TEST_F(RescueFile, TakesTheArchivesModeOrIsItsOwnersAlone) {
     const mode_t old_umask = umask(0);
-    load_archive();
+    Node* root = loaded();
     ASSERT_EQ(chmod(kSave, 0640), 0);
-    find(*root_, 20200001)->card.change_indoor();
-    Rescue r = write_rescue(root_);
+    find(*root, 20200001)->card.change_indoor();
+    Rescue r = write_rescue(root);
     ASSERT_EQ(r.outcome, Rescue::Outcome::written) << r.why;
     EXPECT_EQ(mode_of(r.name), 0640u);
     std::filesystem::remove(r.name);
     std::filesystem::remove(kSave);
-    r = write_rescue(root_);
+    r = write_rescue(root);
     ASSERT_EQ(r.outcome, Rescue::Outcome::written) << r.why;
     EXPECT_EQ(mode_of(r.name), 0600u);
     umask(old_umask);
@@ -189,11 +189,8 @@ TEST_F(RescueFile, AFailedRescueTouchesNoFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
-        archive_load_forget_for_tests();
-        Node* root = fresh_register();
-        write_text_file(kSave, kArchive);
         write_file("data/save.txt.bak", "old\n");
-        load(root);
+        Node* root = loaded();
         add_card(root, "New", 20200003);
         if (c.no_folder) std::filesystem::remove_all("data");
         const auto before = c.no_folder ? std::map<std::string, std::string>{} : data_files();

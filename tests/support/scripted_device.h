@@ -113,7 +113,7 @@ public:
     std::vector<BoxRecord> boxes;
     std::vector<DWORD> sleeps;
     std::vector<int> exits;
-    std::vector<std::string> call_log;
+    std::vector<const char*> call_log;  // the names as the console calls give them
 
     // The frame of the last pause / last message box (fails the test if none).
     const Frame& last_sleep() const;

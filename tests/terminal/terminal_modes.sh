@@ -10,15 +10,7 @@ driver_init terminal-modes
 bin="$(program_in "$1" card_manager)"
 
 mkdir "$work/data"
-# The modes are read after the program, and only then is its exit status written.
-cat >"$work/run.sh" <<RUN
-trap : INT
-stty -a >'$work/before'
-sh -c 'echo \$\$ >"\$1"; exec "\$0"' '$bin' '$work/pid'
-status=\$?
-stty -a >'$work/after'
-echo \$status >'$work/status'
-RUN
+write_runner "$bin"
 
 start_in_shell() {
     rm -f "$work/before" "$work/after"

@@ -23,13 +23,7 @@ paid='Li CS SE 2001 20200001
 0
 1
 100.000000 bank 20200701'
-cat >"$work/run.sh" <<RUN
-stty -a >'$work/before'
-sh -c 'echo \$\$ >"\$1"; exec "\$0"' '$bin' '$work/pid'
-status=\$?
-stty -a >'$work/after'
-echo \$status >'$work/status'
-RUN
+write_runner "$bin"
 
 start() {
     rm -f "$work/before" "$work/after" "$work/pid"
