@@ -28,9 +28,11 @@ void sleep_waiting(DWORD ms);
 }  // namespace platform
 
 // The calls that wait for a person: the console control handler may act only while the
-// main thread is inside one of them, never in the middle of an operation.
-#define ReadConsoleInputA platform::read_console_input_waiting
-#define Sleep platform::sleep_waiting
+// main thread is inside one of them, never in the middle of an operation. Function-like,
+// so that the wrappers reach the real calls as (ReadConsoleInputA)(...) and (Sleep)(...).
+#define ReadConsoleInputA(in, records, length, read) \
+    platform::read_console_input_waiting(in, records, length, read)
+#define Sleep(ms) platform::sleep_waiting(ms)
 #else
 #include <cstdint>
 
