@@ -307,16 +307,14 @@ void use_gbk_code_pages();
 void give_back_code_pages();
 
 // The record that an interrupt (Ctrl+C, Ctrl+Break) puts among the console's input, in its
-// order: a press of VK_CANCEL with Ctrl, as a console gives Ctrl+Break that it does not
-// take itself.
+// order: a press of VK_CANCEL, the key of Ctrl+Break, with neither Ctrl nor the character
+// 3, which a console taking them would turn into a second interrupt.
 inline INPUT_RECORD interrupt_record() {
     INPUT_RECORD r{};
     r.EventType = KEY_EVENT;
     r.Event.KeyEvent.bKeyDown = TRUE;
     r.Event.KeyEvent.wRepeatCount = 1;
     r.Event.KeyEvent.wVirtualKeyCode = VK_CANCEL;
-    r.Event.KeyEvent.uChar.AsciiChar = 3;
-    r.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
     return r;
 }
 inline bool is_interrupt(const INPUT_RECORD& r) {
