@@ -3,7 +3,8 @@
 # among typed bytes, open the exit confirmation, whose "按错了" goes back to the form as
 # it was. After a payment, SIGHUP, SIGTERM and SIGQUIT from outside, and the pane
 # killed, each leave a rescue file in data/ that holds the payment and loads whole, with
-# the terminal's modes as before the start where a terminal is left. The next start
+# the terminal's modes as before the start where a terminal is left; one that cannot be
+# written (data/ read-only or gone) touches no file and still ends. The next start
 # names the rescue file in a box before the start question and leaves it there; with
 # nothing changed since the load, a hang-up writes nothing.
 # Usage: way_out.sh <build folder holding card_manager>
@@ -125,6 +126,28 @@ tmux -L "$sock" kill-pane -t main
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "the program still runs after its pane was killed"
 rescued "the pane killed"
+
+# A rescue that cannot be written (data/ read-only, or gone) still ends the program
+# within a second with the terminal given back, and changes no file. (Root writes into
+# a read-only folder all the same: the store's tests make that open fail instead.)
+faults=(gone)
+[ "$(id -u)" = 0 ] || faults=(read-only gone)
+for fault in "${faults[@]}"; do
+    start
+    load
+    pay
+    cp -p "$work/data/save.txt" "$work/kept/archive"
+    if [ "$fault" = read-only ]; then chmod a-w "$work/data"; else mv "$work/data" "$work/data.gone"; fi
+    sent=$SECONDS
+    kill -HUP "$(cat "$work/pid")"
+    for _ in $(seq 20); do [ -s "$work/status" ] && break; sleep 0.05; done
+    [ -s "$work/status" ] && [ $((SECONDS - sent)) -le 1 ] || fail "no end within a second ($fault data/)"
+    expect_exit 129
+    modes_kept "a rescue refused ($fault data/)"
+    if [ "$fault" = read-only ]; then chmod u+w "$work/data"; else mv "$work/data.gone" "$work/data"; fi
+    [ "$(ls "$work/data")" = save.txt ] || fail "files beside the archive after a refused rescue: $(ls "$work/data")"
+    cmp "$work/data/save.txt" "$work/kept/archive" || fail "the archive changed ($fault data/)"
+done
 
 # The next start: the box names the rescue file before the start question; it stays.
 cp "$work/kept/SIGHUP" "$work/data/save.txt.20200101-000000.rescue"
