@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/way_out.h"
+
 HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
 HANDLE hIn = GetStdHandle(STD_INPUT_HANDLE);
 INPUT_RECORD inRec;
@@ -36,9 +38,27 @@ void set_size(COORD buffer, SMALL_RECT window, bool tell) {
     if (!SetConsoleWindowInfo(hOut, TRUE, &window) && tell) console_error("SetConsoleWindowInfo2");
 }
 
-// Gives back what the set-up saved, and the exit colour. The code pages go back before
-// the font, which under code page 936 would come back a size other than it was found;
-// the font before the size, since the font bounds how large the window can be.
+// An interrupt that came while release() waited for the button to go up: read next.
+bool interrupt_held = false;
+
+// One record from the console, or the end of the program when none can be read.
+void read_next() {
+    if (ReadConsoleInputA(hIn, &inRec, 1, &cNumRead) && cNumRead == 1) return;
+    // A read that fails once fails again (standard input is no console, or it is gone):
+    // retrying would spin for ever. No one is left to answer: what the register holds
+    // unwritten is rescued first.
+    const std::string said = platform::run_way_out_hook();
+    give_back_console();
+    std::fputs("card manager: console input cannot be read\n", stderr);
+    if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
+    platform::exit_process(3);
+}
+
+}  // namespace
+
+// The code pages go back before the font, which under code page 936 would come back a
+// size other than it was found; the font before the size, since the font bounds how
+// large the window can be.
 void give_back_console() {
     if (mode_saved) SetConsoleMode(hIn, OldMode);
     SetConsoleTextAttribute(hOut, OldColorAttrs ? OldColorAttrs : 7);
@@ -48,8 +68,6 @@ void give_back_console() {
     if (cursor_saved) SetConsoleCursorInfo(hOut, &OldCursorInfo);
     if (title_saved) platform::set_console_title(OldTitle);
 }
-
-}  // namespace
 
 void forget_saved_console_state() {
     inRec = INPUT_RECORD{};
@@ -63,6 +81,7 @@ void forget_saved_console_state() {
     size_saved = false;
     cursor_saved = false;
     title_saved = false;
+    interrupt_held = false;
     OldScreenInfo = CONSOLE_SCREEN_BUFFER_INFO{};
     OldCursorInfo = CONSOLE_CURSOR_INFO{};
     OldTitle.clear();
@@ -160,12 +179,13 @@ void reset() {
 }
 
 void read_record() {
-    if (ReadConsoleInputA(hIn, &inRec, 1, &cNumRead) && cNumRead == 1) return;
-    // A read that fails once fails again (standard input is no console, or it is gone):
-    // retrying would spin for ever.
-    give_back_console();
-    std::fputs("card manager: console input cannot be read\n", stderr);
-    platform::exit_process(3);
+    if (interrupt_held) {
+        interrupt_held = false;
+        inRec = platform::interrupt_record();
+        cNumRead = 1;
+        return;
+    }
+    read_next();
 }
 
 COORD press() {
@@ -179,7 +199,8 @@ COORD press() {
 
 COORD release() {
     for (;;) {
-        read_record();
+        read_next();
+        if (platform::is_interrupt(inRec)) interrupt_held = true;
         if (inRec.EventType == MOUSE_EVENT && inRec.Event.MouseEvent.dwButtonState == 0)
             return inRec.Event.MouseEvent.dwMousePosition;
     }

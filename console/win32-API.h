@@ -35,9 +35,13 @@ void text_red();
 // buffer and window size, cursor, title), sets grey on black and ends the process with
 // status 1. What the set-up could not read is left as it is.
 [[noreturn]] void reset();
+// The same giving back, without the end: for every other way out.
+void give_back_console();
 
-// Reads one console input record into inRec. When the read delivers none, gives the
-// console back and ends the program with status 3 and a message on standard error.
+// Reads one console input record into inRec; an interrupt (platform::is_interrupt) that
+// came while release() waited is read first. When the read delivers none, runs the
+// way-out hook, gives the console back and ends the program with status 3 and a message
+// on standard error.
 void read_record();
 
 COORD press();

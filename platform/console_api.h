@@ -26,6 +26,18 @@ BOOL set_console_cursor_position_gbk(HANDLE out, COORD pos);
 #define MessageBoxA platform::message_box_gbk
 #define SetConsoleTitleA platform::set_console_title_gbk
 #define SetConsoleCursorPosition platform::set_console_cursor_position_gbk
+
+namespace platform {
+BOOL read_console_input_waiting(HANDLE in, INPUT_RECORD* records, DWORD length, LPDWORD read);
+void sleep_waiting(DWORD ms);
+}  // namespace platform
+
+// The calls that wait for a person: the console control handler may act only while the
+// main thread is inside one of them, never in the middle of an operation. Function-like,
+// so that the wrappers reach the real calls as (ReadConsoleInputA)(...) and (Sleep)(...).
+#define ReadConsoleInputA(in, records, length, read) \
+    platform::read_console_input_waiting(in, records, length, read)
+#define Sleep(ms) platform::sleep_waiting(ms)
 #else
 #include <cstdint>
 
@@ -183,6 +195,7 @@ struct INPUT_RECORD {
 #define IDOK 1
 
 // Virtual-key codes
+#define VK_CANCEL 0x03
 #define VK_BACK 0x08
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D
@@ -292,15 +305,27 @@ inline void show_screen() {}
 void show_screen();
 #endif
 
-// A real console is switched to GBK (code page 936) for input and output while the
-// program runs, and given its own code pages back at exit. The stand-in is GBK anyway.
-#if defined(_WIN32) && !defined(CARD_STANDIN_CONSOLE)
+// The console is switched to GBK (code page 936) for input and output while the program
+// runs, and given its own code pages back at exit. The stand-in writes GBK whatever its
+// code pages, but keeps them as a console does.
 void use_gbk_code_pages();
 void give_back_code_pages();
-#else
-inline void use_gbk_code_pages() {}
-inline void give_back_code_pages() {}
-#endif
+
+// The record that an interrupt (Ctrl+C, Ctrl+Break) puts among the console's input, in its
+// order: a press of VK_CANCEL, the key of Ctrl+Break, with neither Ctrl nor the character
+// 3, which a console taking them would turn into a second interrupt.
+inline INPUT_RECORD interrupt_record() {
+    INPUT_RECORD r{};
+    r.EventType = KEY_EVENT;
+    r.Event.KeyEvent.bKeyDown = TRUE;
+    r.Event.KeyEvent.wRepeatCount = 1;
+    r.Event.KeyEvent.wVirtualKeyCode = VK_CANCEL;
+    return r;
+}
+inline bool is_interrupt(const INPUT_RECORD& r) {
+    return r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown &&
+           r.Event.KeyEvent.wVirtualKeyCode == VK_CANCEL;
+}
 
 #ifdef _WIN32
 inline constexpr const char* save_path = "data\\save.txt";

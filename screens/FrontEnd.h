@@ -83,6 +83,10 @@ void window_refused_read_save(const std::string& reason);
 void window_failed_export_save(const std::string& why);
 void window_kept_old_save(const std::string& name, KeptBecause because, const KeptNote& note = {});
 
+// The box at start while rescue files stand beside the archive: the newest one's path, how
+// many there are, and how to load one.
+void window_rescue_files(int count, const std::string& newest);
+
 // File guards: true when the file exists and is accessible. The last row says whether it
 // is a regular file, which alone the readers read.
 bool window_import_student();

@@ -198,3 +198,13 @@ void window_hash_progress_end(std::size_t total) {
     std::cout << std::string(progress_text(total, total).size(), ' ');
     go_to_x_y(0, kProgressRow);  // where the guard left the cursor
 }
+
+void window_rescue_files(int count, const std::string& newest) {
+    const std::string archive = platform::save_path;
+    const std::string text = "上次运行没有经过“退出”结束，未导出的数据已写入救援文件。\n"
+                             "最新的救援文件：" + newest + "\n"
+                             "救援文件共 " + std::to_string(count) + " 个。\n"
+                             "如需载入：先将原有的 " + archive + " 移到别处，\n"
+                             "再将救援文件改名为 " + archive + "。";
+    MessageBoxA(nullptr, text.c_str(), "发现救援文件", MB_OK);
+}

@@ -2,6 +2,8 @@
 #ifndef SCENE_H
 #define SCENE_H
 
+#include <string>
+
 #include "console/button.h"
 #include "console/textbox.h"
 #include "console/win32-API.h"
@@ -18,6 +20,9 @@ void scene_welcome();
 void scene_input();
 void scene_sign_out();
 void scene_ouput();
+// The way-out hook (platform/way_out.h): the rescue file, then the console given back;
+// gives the line for standard error.
+std::string rescue_at_way_out();
 
 // Card machine.
 void scene_machine_choice();

@@ -37,23 +37,44 @@ Choice leave(const Button& button, std::function<void()> action) {
     return Choice{&button, std::move(action), true};
 }
 
-Choice exit_confirmation(const Button& close) { return open(close, scene_sign_out); }
+Choice exit_confirmation(const Button& close) {
+    Choice choice = open(close, scene_sign_out);
+    choice.on_interrupt = true;
+    return choice;
+}
+
+namespace {
+
+bool is_left_press(const INPUT_RECORD& record) {
+    return record.EventType == MOUSE_EVENT &&
+           record.Event.MouseEvent.dwButtonState == FROM_LEFT_1ST_BUTTON_PRESSED;
+}
+
+// The choice that a whole click, or an interrupt, hits.
+const Choice* next_hit(const std::vector<Choice>& choices) {
+    for (;;) {
+        read_record();
+        if (platform::is_interrupt(inRec)) {
+            for (const Choice& choice : choices)
+                if (choice.on_interrupt) return &choice;
+            continue;
+        }
+        if (!is_left_press(inRec)) continue;
+        click_position.pressCoord = inRec.Event.MouseEvent.dwMousePosition;
+        click_position.releaseCoord = release();
+        for (const Choice& choice : choices)
+            if (choice.button->click_on_button(click_position)) return &choice;
+    }
+}
+
+}  // namespace
 
 void menu_scene(Layout layout, const std::vector<Choice>& choices) {
     layout.buttons.clear();
     for (const Choice& choice : choices) layout.buttons.push_back(choice.button);
     for (;;) {
         redraw(layout);
-        const Choice* hit = nullptr;
-        while (hit == nullptr) {
-            click_position = have_a_click();
-            for (const Choice& choice : choices) {
-                if (choice.button->click_on_button(click_position)) {
-                    hit = &choice;
-                    break;
-                }
-            }
-        }
+        const Choice* hit = next_hit(choices);
         if (hit->action) hit->action();
         if (hit->leaves) return;
     }
@@ -70,21 +91,18 @@ Form::Form(std::string caption, std::vector<Textbox*> text_boxes, const Button& 
     layout.buttons = {confirm, close, back};
 }
 
-namespace {
-
-bool is_left_press(const INPUT_RECORD& record) {
-    return record.EventType == MOUSE_EVENT &&
-           record.Event.MouseEvent.dwButtonState == FROM_LEFT_1ST_BUTTON_PRESSED;
-}
-
-}  // namespace
-
 void form_scene(const Form& form) {
     Textbox* textBoxPtr = nullptr;
     redraw(form.layout);
     for (;;) {
         read_record();
-        if (is_left_press(inRec)) {
+        if (platform::is_interrupt(inRec)) {
+            // As a click on "退出": the active text box lets go, the confirmation opens.
+            if (textBoxPtr != nullptr) textBoxPtr->print();
+            textBoxPtr = nullptr;
+            scene_sign_out();
+            redraw(form.layout);
+        } else if (is_left_press(inRec)) {
             click_position.pressCoord = inRec.Event.MouseEvent.dwMousePosition;
             click_position.releaseCoord = release();
             if (textBoxPtr != nullptr && !textBoxPtr->click_on_Textbox(click_position)) {

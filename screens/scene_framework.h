@@ -37,16 +37,18 @@ struct Choice {
     const Button* button;
     std::function<void()> action;
     bool leaves;  // return from the menu after the action; otherwise redraw
+    bool on_interrupt = false;  // Ctrl+C and Ctrl+Break act as a hit on it
 };
 // Calls `scene` and redraws when it returns.
 Choice open(const Button& button, std::function<void()> scene);
 // Runs `action` (if any) and returns from the menu.
 Choice leave(const Button& button, std::function<void()> action = {});
-// The exit confirmation, then a redraw.
+// The exit confirmation, then a redraw; an interrupt opens it too.
 Choice exit_confirmation(const Button& close);
 
 // Menu scene: draw (the choices' buttons, in their order), then whole clicks until one
-// hits a choice; buttons are tested in the same order.
+// hits a choice; buttons are tested in the same order. An interrupt hits the choice that
+// takes it, or nothing where none does.
 void menu_scene(Layout layout, const std::vector<Choice>& choices);
 
 // What a form does after its confirm action.
@@ -65,7 +67,7 @@ struct Form {
     std::function<After()> on_confirm;
 };
 // Form scene: reads console input itself, so a click can move the active text box and
-// a key can reach it.
+// a key can reach it. An interrupt acts as a click on `close`.
 void form_scene(const Form& form);
 
 // Shows the format-error box when `ok` is false; answers `ok`.

@@ -1,14 +1,20 @@
 // The welcome screen, the start question, the exit confirmation and the export question.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <string>
 
 #include "screens/FrontEnd.h"
 #include "screens/scene_framework.h"
 #include "store/DRAVO.h"
+#include "store/rescue.h"
 
 using namespace scene;
 
 void scene_welcome() {
     root->card.change_value(0);  // nothing may climb above the sentinel
+    const RescueFiles rescued = find_rescue_files();
+    if (rescued.count > 0) window_rescue_files(rescued.count, rescued.newest);
     scene_input();
 
     Button admin(20, 14, "管理员操作");
@@ -80,4 +86,19 @@ void scene_sign_out() {
                                   reset();
                               }),
                         leave(no)});
+}
+
+std::string rescue_at_way_out() {
+    const Rescue r = write_rescue(root);
+    give_back_console();
+    switch (r.outcome) {
+        case Rescue::Outcome::written:
+            return "card manager: what was not exported is kept in " + r.name;
+        case Rescue::Outcome::failed:
+            return std::string("card manager: no rescue file could be written: ") +
+                   std::strerror(r.error != 0 ? r.error : EIO);
+        case Rescue::Outcome::nothing_new:
+            break;
+    }
+    return std::string();
 }

@@ -7,6 +7,7 @@
 #include "platform/console_api.h"
 #include "platform/crypto_api.h"
 #include "store/password_hash.h"
+#include "store/register_dirty.h"
 
 namespace {
 constexpr int64_t kCardBase = 100000000;
@@ -51,16 +52,18 @@ const std::string& Card::get_password() const { return password; }
 int64_t Card::get_num() const { return num; }
 bool Card::get_indoor() const { return indoor; }
 
-void Card::change_money(double money_) { money = money_; }
-void Card::change_lock() { lock = !lock; }
+// Every change but the tree priority's, which no archive holds, is a change of the register.
+void Card::change_money(double money_) { money = money_, mark_register_dirty(); }
+void Card::change_lock() { lock = !lock, mark_register_dirty(); }
 void Card::change_value(int value_) { value = value_; }
-void Card::change_activation() { activation = true; }
+void Card::change_activation() { activation = true, mark_register_dirty(); }
 void Card::change_password(std::string password_) {
     password = password_hash::make(password_);
     platform::wipe(password_);
+    mark_register_dirty();
 }
-void Card::change_num(int64_t num_) { num = num_; }
-void Card::change_indoor() { indoor = !indoor; }
+void Card::change_num(int64_t num_) { num = num_, mark_register_dirty(); }
+void Card::change_indoor() { indoor = !indoor, mark_register_dirty(); }
 
 void Card::show() const {
     std::cout << screen_text(student.get_name()) << ' ' << screen_text(student.get_college())

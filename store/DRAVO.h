@@ -3,6 +3,7 @@
 #ifndef DRAVO_H
 #define DRAVO_H
 
+#include <cstdio>
 #include <string>
 
 #include "store/Class.h"
@@ -16,6 +17,8 @@ void delete_all(Node* root);
 // Archive file. A load that stops early and a save that fails tell the user; output
 // answers false then.
 bool output(Node* root);
+// The register under `root` in the archive's format to `f`; false when a write failed.
+bool write_archive(FILE* f, Node* root);
 void out_all(Node* root);
 void input(Node* root);
 

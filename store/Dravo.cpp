@@ -3,7 +3,10 @@
 
 #include <vector>
 
+#include "store/register_dirty.h"
+
 void add(Node& root, Node& node) {
+    mark_register_dirty();
     Node* at = &root;
     for (;;) {
         node.father = at;

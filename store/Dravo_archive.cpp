@@ -17,6 +17,7 @@
 #include "store/card_passwords.h"
 #include "store/file_replace.h"
 #include "store/password_hash.h"
+#include "store/register_dirty.h"
 #include "store/token_stream.h"
 
 namespace {
@@ -350,6 +351,18 @@ bool put_converted(FILE* from, FILE* to) {
 
 }  // namespace
 
+bool write_archive(FILE* f, Node* root) {
+    TokenWriter o(f);
+    // Plain, as every writer of the format has it, unless a text needs more: then the
+    // archive is written again, marked, with that text escaped. One walk for the usual
+    // register, where a walk of its own to decide would cost as much.
+    if (put_subtree(o, root->rson, Form::plain)) return o.finish();
+    if (!o.finish() || !empty_file(f)) return false;
+    archive_text::put_mark(o);
+    put_subtree(o, root->rson, Form::escaped);
+    return o.finish();
+}
+
 bool output(Node* root) {
     if (root == nullptr) return true;
     // An archive this register does not hold whole, or one that changed on disk since,
@@ -362,19 +375,7 @@ bool output(Node* root) {
     if (knows == Knows::whole && !converted.empty()) r.rewrite_kept = put_converted;
     if (clear_passwords_left) r.kept_mode = 0600;
     const bool saved = replace_file_safely(
-        platform::save_path,
-        [root](FILE* f) {
-            TokenWriter o(f);
-            // Plain, as every writer of the format has it, unless a text needs more: then
-            // the archive is written again, marked, with that text escaped. One walk for
-            // the usual register, where a walk of its own to decide would cost as much.
-            if (put_subtree(o, root->rson, Form::plain)) return o.finish();
-            if (!o.finish() || !empty_file(f)) return false;
-            archive_text::put_mark(o);
-            put_subtree(o, root->rson, Form::escaped);
-            return o.finish();
-        },
-        r);
+        platform::save_path, [root](FILE* f) { return write_archive(f, root); }, r);
     if (!saved) {
         window_failed_export_save(r.why);
         return false;
@@ -395,16 +396,25 @@ bool output(Node* root) {
     written_last = true;
     converted.clear();
     clear_passwords_left = false;
+    mark_register_clean();
     return true;
 }
 
 // The cards before a spoiled one are loaded, and the user is told where the archive
 // stopped, or why it could not be read, so that no export drops the rest unawares.
+// What the load adds, and the hashing of the archive's plain passwords, the archive on
+// disk holds: only a register changed before the load stays dirty.
 void input(Node* root) {
     knows = Knows::nothing;
     converted.clear();
     clear_passwords_left = false;
     if (root == nullptr || !window_import_save()) return;
+    struct KeepClean {
+        bool was_dirty = register_dirty();
+        ~KeepClean() {
+            if (!was_dirty) mark_register_clean();
+        }
+    } keep_clean;
     knows = Knows::part;
     platform::FileInfo seen;
     FILE* f = platform::open_to_read(platform::save_path, false, seen);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "store/record_arena.h"
+#include "store/register_dirty.h"
 
 Node::Node(const Student& student_) : card(student_) {}
 
@@ -17,8 +18,15 @@ Node::Node() : card(std::string(), std::string(), std::string(), std::string(), 
 
 int Node::get_total_consume() const { return total_consume; }
 int Node::get_total_recharge() const { return total_recharge; }
-void Node::change_total_consume() { ++total_consume; }
-void Node::change_total_recharge() { ++total_recharge; }
+// A record was added to a list.
+void Node::change_total_consume() {
+    ++total_consume;
+    mark_register_dirty();
+}
+void Node::change_total_recharge() {
+    ++total_recharge;
+    mark_register_dirty();
+}
 
 static_assert(alignof(Node) <= RecordArena::kAlign, "the record arena aligns to pointers");
 void* Node::operator new(size_t size) { return RecordArena::nodes().allocate(size); }

@@ -377,3 +377,10 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
 }
 
 bool empty_file(FILE* f) { return platform::empty_file(f); }
+
+bool write_new_file(const std::string& name, const FileInfo* like,
+                    const std::function<bool(FILE*)>& write, int& error) {
+    return write_new(name, like, true, write, error) == Made::ok;
+}
+
+std::string date_stamp() { return now_stamp(); }

@@ -58,6 +58,16 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
 // when `from` ends before (then errno is EIO).
 bool copy_bytes(FILE* from, FILE* to, uint64_t n);
 
+// A new file `name` filled by `write`: created exclusively with the owner, group and mode
+// of `like` as far as the system allows (without it, readable and writable by its owner
+// alone), then synced. On failure nothing is left at `name` and `error` is the errno value
+// of the step that failed.
+bool write_new_file(const std::string& name, const platform::FileInfo* like,
+                    const std::function<bool(FILE*)>& write, int& error);
+
+// The local date and time now as "<yyyymmdd>-<hhmmss>", for a dated name.
+std::string date_stamp();
+
 // Empties a file that `write` is writing, so that it starts again from the beginning.
 bool empty_file(FILE* f);
 

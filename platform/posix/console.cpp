@@ -1,5 +1,6 @@
 // The console calls over our own screen buffer.
 #include "platform/posix/console.h"
+#include "platform/way_out.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -22,6 +23,8 @@ const DWORD kStartInputMode = 0x1F7;
 
 int out_tag;
 int in_tag;
+UINT found_input_cp = 0;  // the console's code pages as the set-up found them; 0: not taken
+UINT found_output_cp = 0;
 
 void fresh(ConsoleState& c) {
     c = ConsoleState{};
@@ -229,7 +232,10 @@ ConsoleState& console() {
     return state();
 }
 
-void reset_console() { fresh(console()); }
+void reset_console() {
+    fresh(console());
+    found_input_cp = found_output_cp = 0;
+}
 
 void write_console(const char* s, size_t n) { put_text(console(), s, n); }
 
@@ -267,6 +273,22 @@ bool get_console_title(ConsoleTitle& title) {
 }
 
 bool set_console_title(const ConsoleTitle& title) { return SetConsoleTitleA(title.c_str()) != 0; }
+
+void use_gbk_code_pages() {
+    ConsoleState& c = console();
+    found_input_cp = fails("GetConsoleCP") ? 0 : c.input_code_page;
+    found_output_cp = fails("GetConsoleOutputCP") ? 0 : c.output_code_page;
+    if (found_input_cp && !fails("SetConsoleCP")) c.input_code_page = 936;
+    if (found_output_cp && !fails("SetConsoleOutputCP")) c.output_code_page = 936;
+}
+
+void give_back_code_pages() {
+    ConsoleState& c = console();
+    if (found_input_cp && !fails("SetConsoleCP")) c.input_code_page = found_input_cp;
+    if (found_output_cp && !fails("SetConsoleOutputCP")) c.output_code_page = found_output_cp;
+}
+
+void queue_interrupt() { device().interrupt(); }
 
 void exit_process(int status) {
     std::cout.flush();

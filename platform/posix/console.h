@@ -40,7 +40,8 @@ struct ConsoleState {
     DWORD output_mode = 0;
     CONSOLE_FONT_INFOEX font{};
     CONSOLE_CURSOR_INFO cursor_info{};
-    int pending_lead = -1;  // a GBK lead byte waiting for its trail byte, until a cursor move
+    UINT input_code_page = 437, output_code_page = 437;
+        int pending_lead = -1;  // a GBK lead byte waiting for its trail byte, until a cursor move
 
     Cell& at(int x, int y) { return ring_[index(x, y)]; }
     const Cell& at(int x, int y) const { return ring_[index(x, y)]; }
@@ -95,6 +96,8 @@ public:
     virtual void title_changed() {}
     // Shows the buffer as it is, without waiting for anything.
     virtual void show() {}
+    // Puts the interrupt record among the input, after what has come in already.
+    virtual void interrupt() {}
     [[noreturn]] virtual void exit_process(int status) = 0;
     // Whether the named console call is to fail this time (tests only).
     virtual bool fails(const char* /*call*/) { return false; }

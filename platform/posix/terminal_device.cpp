@@ -23,6 +23,7 @@
 
 #include "platform/crypto_api.h"
 #include "platform/posix/gbk_text.h"
+#include "platform/way_out.h"
 
 namespace platform {
 
@@ -40,6 +41,7 @@ char g_take_seq[64];
 size_t g_take_len = 0;
 volatile sig_atomic_t g_mouse_on = 0;
 int g_wake[2] = {-1, -1};
+volatile sig_atomic_t g_quit_signal = 0;  // the first hang-up or terminate signal
 TerminalDevice* g_device = nullptr;
 
 const char kMouseOn[] = "\033[?1000h\033[?1002h\033[?1006h";
@@ -113,9 +115,21 @@ void on_continue(int) {
     errno = saved;
 }
 
+// Ctrl+C (and a 0x03 byte that the terminal takes for it): the interrupt record, in
+// its order, from the main loop.
+void on_interrupt(int) {
+    const int saved = errno;
+    wake('i');
+    errno = saved;
+}
+
+// A hang-up or a terminate signal: the main loop writes what must not be lost, gives the
+// terminal back and ends; nothing of that is safe here.
 void on_quit_signal(int sig) {
-    emergency_restore();
-    _exit(128 + sig);
+    const int saved = errno;
+    if (!g_quit_signal) g_quit_signal = sig;
+    wake('q');
+    errno = saved;
 }
 
 void on_crash_signal(int sig) {
@@ -278,8 +292,10 @@ TerminalDevice::TerminalDevice(const Options& o) : opt_(o) {
     sigaction(SIGCONT, &sa, nullptr);
     catch_stop();
     sa.sa_flags = 0;
+    sa.sa_handler = on_interrupt;
+    sigaction(SIGINT, &sa, nullptr);
     sa.sa_handler = on_quit_signal;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
     sa.sa_handler = on_crash_signal;
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
     g_device = this;
@@ -320,11 +336,17 @@ void TerminalDevice::exit_process(int status) {
     std::exit(status);
 }
 
-void TerminalDevice::input_gone() {
+void TerminalDevice::way_out(int status, const char* why) {
+    const std::string said = run_way_out_hook();
     restore();
-    std::fputs("card manager: the terminal's input has ended\n", stderr);
-    std::exit(3);
+    if (why != nullptr) std::fprintf(stderr, "card manager: %s\n", why);
+    if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
+    std::exit(status);
 }
+
+void TerminalDevice::input_gone() { way_out(3, "the terminal's input has ended"); }
+
+void TerminalDevice::interrupt() { decoder_.out.push_back(interrupt_record()); }
 
 int TerminalDevice::pair_for(WORD attr) {
     if (!colours_) return 0;
@@ -526,31 +548,39 @@ void TerminalDevice::handle_resize() {
 }
 
 bool TerminalDevice::pump(int timeout_ms) {
-    if (opt_.in_fd < 0) {
-        if (timeout_ms < 0) input_gone();
-        return false;
-    }
+    if (g_quit_signal) way_out(128 + g_quit_signal, nullptr);
+    if (opt_.in_fd < 0 && timeout_ms < 0) input_gone();
     struct pollfd fds[2];
-    fds[0] = pollfd{opt_.in_fd, POLLIN, 0};
+    fds[0] = pollfd{opt_.in_fd, POLLIN, 0};  // a negative descriptor is passed over
     fds[1] = pollfd{g_wake[0], POLLIN, 0};
-    int n = poll(fds, g_wake[0] >= 0 ? 2 : 1, timeout_ms);
+    int n = poll(fds, 2, timeout_ms);
     if (n < 0) return errno == EINTR;
     if (n == 0) return false;
     if (g_wake[0] >= 0 && (fds[1].revents & POLLIN)) {
         char buf[64];
-        bool continued = false;
-        for (ssize_t r; (r = read(g_wake[0], buf, sizeof buf)) > 0;)
-            continued = continued || std::memchr(buf, 'c', static_cast<size_t>(r)) != nullptr;
+        bool continued = false, redraw = false;
+        for (ssize_t r; (r = read(g_wake[0], buf, sizeof buf)) > 0;) {
+            for (ssize_t i = 0; i < r; ++i) {
+                continued = continued || buf[i] == 'c';
+                redraw = redraw || buf[i] == 'c' || buf[i] == 'w';
+                // The terminal dropped what it held unread at the interrupt: whatever is
+                // still to read came after it.
+                if (buf[i] == 'i') interrupt();
+            }
+        }
         if (continued) {
             // Back from the shell, the terminal shows its cursor: ncurses must know.
             curs_set(1);
             cursor_shown_ = true;
         }
-        handle_resize();  // the terminal may have changed meanwhile; redraws it whole
+        if (redraw) handle_resize();  // the terminal may have changed meanwhile; redraws it whole
     }
+    if (g_quit_signal) way_out(128 + g_quit_signal, nullptr);
+    if (fds[0].revents & POLLNVAL) input_gone();
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         unsigned char buf[512];
         ssize_t r = read(opt_.in_fd, buf, sizeof buf);
+        // End of file, EIO once the terminal has hung up, or any other lasting failure.
         if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) input_gone();
         for (ssize_t i = 0; i < r; ++i) decoder_.feed(buf[i]);
         wipe(buf, sizeof buf);  // what was typed stays only in the records
@@ -587,10 +617,6 @@ void TerminalDevice::sleep(DWORD ms) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
         if (left <= 0) break;
-        if (opt_.in_fd < 0) {
-            usleep(static_cast<useconds_t>(left) * 1000);
-            break;
-        }
         wait_input(static_cast<int>(std::min<long long>(left, INT_MAX)));
         take_decoded();
         if (resized_) {

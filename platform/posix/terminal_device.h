@@ -32,6 +32,7 @@ public:
     void sleep(DWORD ms) override;
     int message_box(const char* text, const char* caption, UINT type) override;
     void show() override { sync(); }
+    void interrupt() override;
     [[noreturn]] void exit_process(int status) override;
 
     // Brings the terminal up to date with the console buffer.
@@ -62,6 +63,9 @@ private:
     void handle_resize();
     void take_decoded();
     [[noreturn]] void input_gone();
+    // Runs the way-out hook, gives the terminal back, says `why` (if any) and the hook's
+    // line on standard error, and ends with `status`.
+    [[noreturn]] void way_out(int status, const char* why);
     Rect draw_box(const std::string& caption, const std::string& text);
 
     Options opt_;

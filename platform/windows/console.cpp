@@ -14,6 +14,7 @@
 
 #include "platform/console_api.h"
 #include "platform/gbk.h"
+#include "platform/way_out.h"
 
 #undef SetConsoleCursorPosition  // ours calls the real one
 
@@ -114,7 +115,31 @@ void give_back_code_pages() {
 }
 
 int message_box_gbk(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    return MessageBoxW(owner, from_gbk(text).c_str(), from_gbk(caption).c_str(), type);
+    const std::wstring wide_text = from_gbk(text), wide_caption = from_gbk(caption);
+    wait_begins();
+    const int answer = MessageBoxW(owner, wide_text.c_str(), wide_caption.c_str(), type);
+    wait_ends();
+    return answer;
+}
+
+// The real calls: the macros of console_api.h do not take a name in parentheses.
+BOOL read_console_input_waiting(HANDLE in, INPUT_RECORD* records, DWORD length, LPDWORD read) {
+    wait_begins();
+    const BOOL ok = (ReadConsoleInputA)(in, records, length, read);
+    wait_ends();
+    return ok;
+}
+
+void sleep_waiting(DWORD ms) {
+    wait_begins();
+    (Sleep)(ms);
+    wait_ends();
+}
+
+void queue_interrupt() {
+    INPUT_RECORD r = interrupt_record();
+    DWORD written = 0;
+    WriteConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), &r, 1, &written);
 }
 
 BOOL set_console_title_gbk(LPCSTR title) { return SetConsoleTitleW(from_gbk(title).c_str()); }

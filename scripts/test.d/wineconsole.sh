@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program in a real console: card_manager.exe in Wine's console window
 # (wineconsole) under Xvfb, driven with xdotool as a person would, along one road of
-# each role. The console starts in code page 437 (Wine runs in the C.UTF-8 locale) with
+# each role and a Ctrl+C that opens the exit confirmation. The console starts in code
+# page 437 (Wine runs in the C.UTF-8 locale) with
 # a mode that has no mouse input, so the texts and the clicks prove that the program sets
 # the console up itself; and with a buffer taller than its window, a cursor and a title
 # of its own, all of which the program must give back at exit with the font, the code
@@ -235,6 +236,13 @@ click 4 2
 expect 5 5 "> 管理员操作"
 click 4 2
 expect 34 6 "欢迎使用Nelk校园卡管理系统"
+
+# Ctrl+C, taken by the console control handler: the exit confirmation, and "按错了"
+# goes back to the welcome screen.
+xdotool key ctrl+c
+expect 38 5 "真的要离开了吗QwQ"
+click 44 13                                      # "按错了"
+expect 21 18 "警告:若退出程序请点击"
 
 # The exit with the export; the console is given back.
 click 85 2                                       # "退出"

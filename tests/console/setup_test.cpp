@@ -1,9 +1,11 @@
 // Taking the console over at start, clearing it, and giving it back at exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 #include <iostream>
 
@@ -203,6 +205,34 @@ TEST_F(Setup, ResetGivesBackTheConsoleAsFoundInGreyThenEndsWithStatusOne) {
     EXPECT_EQ(con.cursor_info.dwSize, 40u);
     EXPECT_EQ(con.title, "命令提示符");
     EXPECT_TRUE(dev.boxes.empty());
+}
+
+// A font given back while the console is still in code page 936 comes back at another
+// size in the user's code page; a window wider than the font allows is refused.
+TEST_F(Setup, ResetGivesTheCodePagesBackBeforeTheFontAndTheFontBeforeTheSize) {
+    make_users_console();
+    platform::console().input_code_page = 850;
+    platform::console().output_code_page = 437;
+    initialize();
+    EXPECT_EQ(con.input_code_page, 936u);
+    EXPECT_EQ(con.output_code_page, 936u);
+    const size_t from = dev.call_log.size();
+    EXPECT_THROW(reset(), test::ProcessExit);
+    EXPECT_EQ(con.input_code_page, 850u);
+    EXPECT_EQ(con.output_code_page, 437u);
+    const std::vector<std::string> given_back(dev.call_log.begin() + static_cast<long>(from), dev.call_log.end());
+    const auto at = [&given_back](const char* call) {
+        return std::find(given_back.begin(), given_back.end(), call) - given_back.begin();
+    };
+    const std::pair<const char*, const char*> before[] = {
+        {"SetConsoleCP", "SetCurrentConsoleFontEx"},
+        {"SetConsoleOutputCP", "SetCurrentConsoleFontEx"},
+        {"SetCurrentConsoleFontEx", "SetConsoleScreenBufferSize"},
+    };
+    for (const auto& [first, then] : before) {
+        ASSERT_LT(at(then), static_cast<long>(given_back.size())) << then << " never made";
+        EXPECT_LT(at(first), at(then)) << first << " must come before " << then;
+    }
 }
 
 // After a set-up that stopped early, or could not read all it changes, only what was

@@ -31,6 +31,7 @@ int main() {
     draw(name, secret, show, quit);
     for (;;) {
         ReadConsoleInputA(hIn, &inRec, 1, &cNumRead);
+        if (platform::is_interrupt(inRec)) reset();  // Ctrl+C: as "退出"
         if (inRec.EventType == MOUSE_EVENT && inRec.Event.MouseEvent.dwButtonState == FROM_LEFT_1ST_BUTTON_PRESSED) {
             ClickCoord click;
             click.pressCoord = inRec.Event.MouseEvent.dwMousePosition;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <curses.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,8 +28,12 @@
 #include "platform/posix/gbk_text.h"
 #include "platform/posix/terminal_device.h"
 #include "screens/scene.h"
+#include "platform/way_out.h"
+#include "store/DRAVO.h"
+#include "support/cards.h"
 #include "support/console_test.h"
 #include "support/heap.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -383,7 +388,7 @@ TEST_F(Terminal, PasteIsBracketedWhileTheDeviceHoldsTheTerminal) {
 
 // In a child of its own: makes a device owning its terminal for each name in turn,
 // each given back before the next, the last one writing to `path`; then stops the
-// program as Ctrl+Z does and ends it by a signal. Its process group is orphaned, so the
+// program as Ctrl+Z does and ends it by a signal, taken at the next wait. Its process group is orphaned, so the
 // stop is discarded and the device goes straight on to take the terminal back.
 [[noreturn]] void stop_and_end_after(const std::vector<const char*>& terms, FILE* in,
                                      const std::string& path) {
@@ -398,7 +403,8 @@ TEST_F(Terminal, PasteIsBracketedWhileTheDeviceHoldsTheTerminal) {
     if (write(fileno(out), mark, sizeof mark - 1) < 0) std::_Exit(1);
     raise(SIGTSTP);
     raise(SIGTERM);
-    std::_Exit(1);  // not reached: the device ends the program on SIGTERM
+    last.sleep(2000);  // the device ends the program at its next wait
+    std::_Exit(1);     // not reached
 }
 
 // What the device wrote once the signals came: the restore sequence (the stop), the
@@ -501,6 +507,90 @@ TEST_F(TerminalNames, ATerminalThatCannotPlaceTheCursorAndClearIsRefusedAsAnUnkn
         SCOPED_TRACE(term);
         EXPECT_EXIT(drive(terminfo_, term), ::testing::ExitedWithCode(0), "");
     }
+}
+
+// A pseudo-terminal: its master side stands for the terminal emulator.
+struct Pty {
+    int master = -1, slave = -1;
+    FILE* in = nullptr;
+    Pty() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::_Exit(90);
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        in = fdopen(slave, "r");
+        if (slave < 0 || in == nullptr) std::_Exit(91);
+    }
+};
+
+// In a child: a device owning a pseudo-terminal as its input, with a register holding a
+// card never written and the program's way-out hook; `gone` takes the terminal away,
+// and the next wait must end the program with the rescue written. SIGALRM ends a
+// device that spins instead.
+[[noreturn]] void end_when_the_terminal_goes(const std::function<void(Pty&)>& gone) {
+    alarm(5);
+    Pty pty;
+    root = test::make_sentinel();
+    test::add_card(root, "Li", 20200001, 42);
+    platform::on_way_out(rescue_at_way_out);
+    platform::TerminalDevice::Options o = owning(std::tmpfile(), pty.in, "xterm-256color");
+    o.in_fd = pty.slave;
+    platform::TerminalDevice device(o);
+    gone(pty);
+    INPUT_RECORD rec;
+    device.read_input(rec);
+    std::_Exit(1);  // not reached
+}
+
+TEST_F(Terminal, TheTerminalGoneEndsTheWaitAndWritesTheRescue) {
+    struct Case {
+        const char* what;
+        std::function<void(Pty&)> gone;
+    };
+    const Case cases[] = {
+        {"the master side closed", [](Pty& p) { close(p.master); }},
+        {"the input descriptor closed", [](Pty& p) { close(p.slave); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        EXPECT_EXIT(end_when_the_terminal_goes(c.gone), ::testing::ExitedWithCode(3),
+                    "the terminal's input has ended");
+        const std::vector<std::string> names = test::names_in("data");
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_NE(names[0].find(".rescue"), std::string::npos) << names[0];
+        EXPECT_NE(test::read_file("data/" + names[0]).find("42.000000"), std::string::npos);
+    }
+}
+
+// In a child: Ctrl+C (SIGINT) during a pause and during a message box comes as the
+// interrupt record, after the input that came before it, and nothing ends; 0 when so.
+int interrupts_in_order() {
+    alarm(5);
+    Pty pty;
+    platform::TerminalDevice::Options o = owning(std::tmpfile(), pty.in, "xterm-256color");
+    o.in_fd = pty.slave;
+    platform::TerminalDevice device(o);
+    const auto next_is = [&device](WORD vk) {
+        INPUT_RECORD r;
+        device.read_input(r);
+        return r.EventType == KEY_EVENT && r.Event.KeyEvent.wVirtualKeyCode == vk &&
+               (vk != VK_CANCEL || platform::is_interrupt(r));
+    };
+    int wrong = 0;
+    device.feed("a");
+    raise(SIGINT);
+    device.sleep(50);
+    wrong += !next_is('A') + !next_is('A') + !next_is(VK_CANCEL);
+    device.feed("b");
+    raise(SIGINT);
+    if (write(pty.master, "\r", 1) != 1) return 92;  // closes the box, after the interrupt
+    device.message_box("text", "caption", MB_OK);
+    wrong += !next_is('B') + !next_is('B') + !next_is(VK_CANCEL);
+    return wrong;
+}
+
+TEST_F(Terminal, CtrlCInAPauseOrABoxIsTheInterruptRecordInItsOrder) {
+    EXPECT_EXIT(std::_Exit(interrupts_in_order()), ::testing::ExitedWithCode(0), "");
 }
 
 class TerminalCost : public Terminal, public ::testing::WithParamInterface<const char*> {

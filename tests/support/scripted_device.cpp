@@ -160,6 +160,10 @@ ScriptedDevice& ScriptedDevice::then(std::function<void()> action) {
     return *this;
 }
 
+ScriptedDevice& ScriptedDevice::interrupt_key() { return record(platform::interrupt_record()); }
+
+void ScriptedDevice::interrupt() { script_.push_front(Item{platform::interrupt_record(), nullptr}); }
+
 ScriptedDevice& ScriptedDevice::fail_call(const std::string& name, int nth) {
     failing_[name].push_back(nth);
     return *this;
@@ -171,6 +175,7 @@ int ScriptedDevice::calls(const std::string& name) const {
 }
 
 bool ScriptedDevice::fails(const char* call) {
+    call_log.push_back(call);
     int n = ++calls_[call];
     auto it = failing_.find(call);
     if (it == failing_.end()) return false;

@@ -17,7 +17,9 @@
 // UTF-8, answered IDOK at once); so does each platform::show_screen, without waiting.
 // When the script is dry the next read throws ScriptEnd; platform::exit_process (so
 // reset()) throws ProcessExit{status}. fail_call(name, nth) makes the nth call
-// (1-based; 0: every call) of a console function answer FALSE.
+// (1-based; 0: every call) of a console function answer FALSE; `call_log` holds every
+// console call's name in the order made. platform::queue_interrupt() puts the interrupt
+// record next, before what the script still holds.
 // Screen readers (Snapshot): row(r), text(col, row, cells), attr(col, row), find(u8"..")
 // decode GBK cells to UTF-8: a double-width character shows once, box glyphs one each.
 // test::screen() is a snapshot of the console as it is now.
@@ -104,6 +106,8 @@ public:
     ScriptedDevice& terminal(const std::string& bytes);
     // Runs `action` when the script reaches it (not a wait; no frame).
     ScriptedDevice& then(std::function<void()> action);
+    // The interrupt record (Ctrl+C) in its place among the rest.
+    ScriptedDevice& interrupt_key();
 
     ScriptedDevice& fail_call(const std::string& name, int nth = 0);
     int calls(const std::string& name) const;
@@ -113,6 +117,7 @@ public:
     std::vector<BoxRecord> boxes;
     std::vector<DWORD> sleeps;
     std::vector<int> exits;
+    std::vector<const char*> call_log;  // the names as the console calls give them
 
     // The frame of the last pause / last message box (fails the test if none).
     const Frame& last_sleep() const;
@@ -122,6 +127,7 @@ public:
     void sleep(DWORD ms) override;
     int message_box(const char* text, const char* caption, UINT type) override;
     void show() override;
+    void interrupt() override;
     [[noreturn]] void exit_process(int status) override;
     bool fails(const char* call) override;
 

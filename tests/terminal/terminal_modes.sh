@@ -10,15 +10,7 @@ driver_init terminal-modes
 bin="$(program_in "$1" card_manager)"
 
 mkdir "$work/data"
-# The modes are read after the program, and only then is its exit status written.
-cat >"$work/run.sh" <<RUN
-trap : INT
-stty -a >'$work/before'
-'$bin'
-status=\$?
-stty -a >'$work/after'
-echo \$status >'$work/status'
-RUN
+write_runner "$bin"
 
 start_in_shell() {
     rm -f "$work/before" "$work/after"
@@ -39,6 +31,10 @@ modes_kept "through 退出"
 
 start_in_shell
 keys C-c
-expect_exit 130
-modes_kept "on Ctrl+C"
+expect 38 5 "真的要离开了吗QwQ"
+click 44 13                                     # "按错了"
+expect 38 8 "是否导入已有存档？"
+kill -TERM "$(cat "$work/pid")"
+expect_exit 143
+modes_kept "on SIGTERM"
 echo "terminal modes: passed"

@@ -58,13 +58,13 @@ wait_file status
 wait_file stty.after
 diff "$work/stty.before" "$work/stty.after" >&2 || fail "the terminal's modes were not given back"
 
-# Ctrl+C gives the terminal back too.
+# Ctrl+C is taken as "退出": the terminal is given back too.
 rm -f "$work/status" "$work/stty.before" "$work/stty.after"
 start_session "$run_demo"
 expect_line 2 "$(blanks 83)┃ 退出 ┃"
 keys C-c
 wait_file status
-[ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status") after Ctrl+C, expected 130"
+[ "$(cat "$work/status")" = 1 ] || fail "exit status $(cat "$work/status") after Ctrl+C, expected 1"
 wait_file stty.after
 diff "$work/stty.before" "$work/stty.after" >&2 || fail "Ctrl+C did not give the terminal's modes back"
 

@@ -124,7 +124,11 @@ void put(const std::string& folder, const char* name, const std::string& text) {
 
 }  // namespace
 
+// Ctrl+C and Ctrl+Break reach every process of the console: the watcher goes on watching.
+BOOL WINAPI keep_watching(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
 int main(int argc, char** argv) {
+    SetConsoleCtrlHandler(keep_watching, TRUE);
     if (argc != 3) {
         std::fputs("usage: console_watch FOLDER PROGRAM\n", stderr);
         return 2;

@@ -59,6 +59,21 @@ start_session() {
     driver_sockets+=("$sock=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock")
 }
 
+# A runner of the program $1 in $work/run.sh, for start_session "bash '$work/run.sh'":
+# the terminal's modes before and after it (`stty -a` into $work/before and
+# $work/after), its process id in $work/pid, its exit status in $work/status. The shell
+# lives through a Ctrl+C, which the program takes.
+write_runner() {
+    cat >"$work/run.sh" <<RUN
+trap : INT
+stty -a >'$work/before'
+sh -c 'echo \$\$ >"\$1"; exec "\$0"' '$1' '$work/pid'
+status=\$?
+stty -a >'$work/after'
+echo \$status >'$work/status'
+RUN
+}
+
 # Runs the program; its exit status is written to $work/status.
 start_program() { start_session "'$1'; echo \$? >'$work/status'"; }
 
