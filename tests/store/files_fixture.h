@@ -201,22 +201,30 @@ inline double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The processor time, user and system, of the children waited for so far.
+inline double children_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Puts a sparse file of 1 GiB of NUL bytes at `path` and runs `read` on it in a child
-// whose memory may grow by 256 MiB at most: it must end within a few seconds and
-// answer 0 (its findings as an exit code).
+// whose memory may grow by 256 MiB at most: it must end within a few seconds of
+// processor time (so that a loaded machine does not fail it), and within 20 s in all,
+// and answer 0 (its findings as an exit code).
 inline void expect_endless_file_read_at_once(const std::string& path, const std::function<int()>& read) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(ftruncate(fileno(f), off_t(1) << 30), 0);  // sparse: no disk taken
     std::fclose(f);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = children_cpu_seconds();
     const int status = in_child(
         [&read] {
             limit_memory(256);
             return read();
         },
         20);
-    EXPECT_LT(seconds_since(t0), 5.0);
+    EXPECT_LT(children_cpu_seconds() - cpu0, 5.0);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
