@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -188,14 +188,15 @@ TEST_F(Queries, AFailedLoginTakesOneHashWhateverTheNumber) {
                     {"card without a password", "00000032", 1e9},
                     {"token of too many iterations", "00000033", 1e9},
                     {"token of fewer iterations", "00000034", 1e9}};
-    // The best of several tries each, interleaved, so that a loaded machine slows no kind alone.
+    // The best of several tries each, interleaved, in processor time where the runtime
+    // counts it (std::clock; the Windows runtime counts wall time): a refusal's cost is the
+    // hashing it does, which a loaded machine stretches for no kind alone.
     for (int round = 0; round < 5; ++round) {
         for (Kind& k : kinds) {
             Student s;
-            const auto start = std::chrono::steady_clock::now();
+            const std::clock_t start = std::clock();
             EXPECT_FALSE(verify_login(root_, k.id, "px", s)) << k.what;
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            k.seconds = std::min(k.seconds, took.count());
+            k.seconds = std::min(k.seconds, double(std::clock() - start) / CLOCKS_PER_SEC);
         }
     }
     const double wrong = kinds[0].seconds;
