@@ -49,24 +49,41 @@ private:
         int x, y, w, h;
         bool contains(int cx, int cy) const { return cx >= x && cx < x + w && cy >= y && cy < y + h; }
     };
+    // The life (terminal_device.cpp).
+    [[noreturn]] void input_gone();
+    // Runs the way-out hook, gives the terminal back, says `why` (if any) and the hook's
+    // line on standard error, and ends with `status`.
+    [[noreturn]] void way_out(int status, const char* why);
+
+    // The renderer (terminal_render.cpp).
     void draw_cell(int x, int y, const ConsoleState& c);
     int pair_for(WORD attr);
     unsigned attr_bits(WORD attr);
     bool fits() const;
     void show_too_small();
     void update_modes();
+    // Puts the character c at row y, column x with the attribute bits and colour pair.
+    static void put_wide(int y, int x, wchar_t c, unsigned bits, int pair);
+    // UTF-8 as wide characters; a byte that begins no character becomes '?'.
+    static std::wstring widen(const std::string& utf8);
+    // The columns the terminal gives s.
+    static int width_of(const std::wstring& s);
+
+    // The message box (terminal_box.cpp).
+    Rect draw_box(const std::string& caption, const std::string& text);
+
+    // The input wait (terminal_wait.cpp).
     // Waits up to timeout_ms (-1: forever) for input or a resize; false on timeout.
     bool pump(int timeout_ms);
     // Waits as pump does, and no longer than the decoder waits for the rest of what it
     // began; a pause of that whole length flushes it.
     void wait_input(int timeout_ms);
+    // The one wait of read_input, sleep and message_box: waits as wait_input does, moves
+    // the decoded records to the queue if `take`, and after a resize brings the terminal
+    // up to date; true if it did (what was drawn over the screen must be drawn again).
+    bool wait_step(int timeout_ms, bool take);
     void handle_resize();
     void take_decoded();
-    [[noreturn]] void input_gone();
-    // Runs the way-out hook, gives the terminal back, says `why` (if any) and the hook's
-    // line on standard error, and ends with `status`.
-    [[noreturn]] void way_out(int status, const char* why);
-    Rect draw_box(const std::string& caption, const std::string& text);
 
     Options opt_;
     ::screen* scr_ = nullptr;
