@@ -5,64 +5,34 @@
 # The panels are a library of their own so that the edge is a link line, not the whole
 # screens layer. cmake/layer_includes.cmake holds the same rules for the includes.
 
-set(CARD_PLATFORM_COMMON_SOURCES
-    ${CMAKE_SOURCE_DIR}/platform/gbk.cpp
-    ${CMAKE_SOURCE_DIR}/platform/rand.cpp
-    ${CMAKE_SOURCE_DIR}/platform/way_out.cpp)
-set(CARD_PLATFORM_POSIX_SOURCES
-    ${CMAKE_SOURCE_DIR}/platform/posix/console.cpp
-    ${CMAKE_SOURCE_DIR}/platform/posix/cp936.cpp
-    ${CMAKE_SOURCE_DIR}/platform/posix/crypto.cpp
-    ${CMAKE_SOURCE_DIR}/platform/posix/files.cpp
-    ${CMAKE_SOURCE_DIR}/platform/posix/gbk_text.cpp
-    ${CMAKE_SOURCE_DIR}/platform/posix/term_input.cpp
-    ${CMAKE_SOURCE_DIR}/platform/posix/terminal_device.cpp
-    ${CMAKE_SOURCE_DIR}/platform/posix/us_keyboard.cpp
-    ${CMAKE_SOURCE_DIR}/platform/posix/way_out.cpp)
-set(CARD_PLATFORM_WINDOWS_SOURCES
-    ${CMAKE_SOURCE_DIR}/platform/windows/console.cpp
-    ${CMAKE_SOURCE_DIR}/platform/windows/crypto.cpp
-    ${CMAKE_SOURCE_DIR}/platform/windows/files.cpp
-    ${CMAKE_SOURCE_DIR}/platform/windows/gbk_wide.cpp
-    ${CMAKE_SOURCE_DIR}/platform/windows/way_out.cpp)
-set(CARD_CONSOLE_SOURCES
-    ${CMAKE_SOURCE_DIR}/console/button.cpp
-    ${CMAKE_SOURCE_DIR}/console/frame.cpp
-    ${CMAKE_SOURCE_DIR}/console/screen_text.cpp
-    ${CMAKE_SOURCE_DIR}/console/textbox.cpp
-    ${CMAKE_SOURCE_DIR}/console/win32-API.cpp)
-set(CARD_STORE_SOURCES
-    ${CMAKE_SOURCE_DIR}/store/ClassBlock.cpp
-    ${CMAKE_SOURCE_DIR}/store/ClassCard.cpp
-    ${CMAKE_SOURCE_DIR}/store/ClassStudent.cpp
-    ${CMAKE_SOURCE_DIR}/store/Dravo.cpp
-    ${CMAKE_SOURCE_DIR}/store/Dravo_archive.cpp
-    ${CMAKE_SOURCE_DIR}/store/Dravo_import.cpp
-    ${CMAKE_SOURCE_DIR}/store/Dravo_queries.cpp
-    ${CMAKE_SOURCE_DIR}/store/StructNode.cpp
-    ${CMAKE_SOURCE_DIR}/store/archive_numbers.cpp
-    ${CMAKE_SOURCE_DIR}/store/archive_text.cpp
-    ${CMAKE_SOURCE_DIR}/store/card_passwords.cpp
-    ${CMAKE_SOURCE_DIR}/store/file_replace.cpp
-    ${CMAKE_SOURCE_DIR}/store/password_hash.cpp
-    ${CMAKE_SOURCE_DIR}/store/record_arena.cpp
-    ${CMAKE_SOURCE_DIR}/store/register_dirty.cpp
-    ${CMAKE_SOURCE_DIR}/store/rescue.cpp
-    ${CMAKE_SOURCE_DIR}/store/token_stream.cpp)
-set(CARD_PANELS_SOURCES
-    ${CMAKE_SOURCE_DIR}/screens/FrontEnd.cpp
-    ${CMAKE_SOURCE_DIR}/screens/FrontEnd_panels.cpp)
-set(CARD_SCREENS_SOURCES
-    ${CMAKE_SOURCE_DIR}/screens/scene.cpp
-    ${CMAKE_SOURCE_DIR}/screens/scene_administrator_cards.cpp
-    ${CMAKE_SOURCE_DIR}/screens/scene_administrator_entry.cpp
-    ${CMAKE_SOURCE_DIR}/screens/scene_framework.cpp
-    ${CMAKE_SOURCE_DIR}/screens/scene_key_entry.cpp
-    ${CMAKE_SOURCE_DIR}/screens/scene_machine.cpp
-    ${CMAKE_SOURCE_DIR}/screens/scene_start_exit.cpp
-    ${CMAKE_SOURCE_DIR}/screens/scene_student_login.cpp
-    ${CMAKE_SOURCE_DIR}/screens/scene_student_password.cpp
-    ${CMAKE_SOURCE_DIR}/screens/scene_student_records.cpp)
+# card_sources(<variable> <folder> <files...>): the files, in the folder of the repository.
+function(card_sources variable folder)
+    list(TRANSFORM ARGN PREPEND ${CMAKE_SOURCE_DIR}/${folder}/)
+    set(${variable} ${ARGN} PARENT_SCOPE)
+endfunction()
+
+card_sources(CARD_PLATFORM_COMMON_SOURCES platform gbk.cpp rand.cpp way_out.cpp)
+# The stand-in console over a terminal, and the POSIX system calls.
+card_sources(CARD_PLATFORM_STANDIN_CONSOLE_SOURCES platform/posix
+             console.cpp cp936.cpp gbk_text.cpp term_input.cpp us_keyboard.cpp)
+card_sources(CARD_PLATFORM_POSIX_SYSTEM_SOURCES platform/posix
+             crypto.cpp files.cpp terminal_device.cpp way_out.cpp)
+# The Windows console, and the Windows system calls.
+card_sources(CARD_PLATFORM_WINDOWS_CONSOLE_SOURCES platform/windows console.cpp)
+card_sources(CARD_PLATFORM_WINDOWS_SYSTEM_SOURCES platform/windows
+             crypto.cpp files.cpp gbk_wide.cpp way_out.cpp)
+card_sources(CARD_CONSOLE_SOURCES console
+             button.cpp frame.cpp screen_text.cpp textbox.cpp win32-API.cpp)
+card_sources(CARD_STORE_SOURCES store
+             ClassBlock.cpp ClassCard.cpp ClassStudent.cpp Dravo.cpp Dravo_archive.cpp
+             Dravo_import.cpp Dravo_queries.cpp StructNode.cpp archive_numbers.cpp
+             archive_text.cpp card_passwords.cpp file_replace.cpp password_hash.cpp
+             record_arena.cpp register_dirty.cpp rescue.cpp token_stream.cpp)
+card_sources(CARD_PANELS_SOURCES screens FrontEnd.cpp FrontEnd_panels.cpp)
+card_sources(CARD_SCREENS_SOURCES screens
+             scene.cpp scene_administrator_cards.cpp scene_administrator_entry.cpp
+             scene_framework.cpp scene_key_entry.cpp scene_machine.cpp scene_start_exit.cpp
+             scene_student_login.cpp scene_student_password.cpp scene_student_records.cpp)
 
 # card_add_layers(<prefix> PLATFORM <sources...> [DEFINITIONS <defs...>]
 #                 [PUBLIC_LIBS <libs...>] [PRIVATE_LIBS <libs...>])
