@@ -7,18 +7,10 @@
 #include <mutex>
 #include <system_error>
 
-namespace {
-
-// Often enough that the count never stands still for half a second, seldom enough that
-// telling it costs the hashing nothing.
-constexpr std::chrono::milliseconds kTellEvery{250};
-
-}  // namespace
-
 std::thread start_thread(std::function<void()> work) { return std::thread(std::move(work)); }
 
 void change_passwords(const std::vector<PlainPassword>& todo, const PasswordProgress& progress,
-                      const ThreadStart& start) {
+                      const ThreadStart& start, std::chrono::milliseconds tell_every) {
     const std::size_t total = todo.size();
     if (total == 0) return;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -53,7 +45,7 @@ void change_passwords(const std::vector<PlainPassword>& todo, const PasswordProg
     // then tells between its cards.
     using clock = std::chrono::steady_clock;
     std::size_t told = 0;
-    auto tell_at = clock::now() + kTellEvery;
+    auto tell_at = clock::now() + tell_every;
     for (;;) {
         if (!(short_of_threads && one())) {
             std::unique_lock<std::mutex> lock(m);
@@ -64,7 +56,7 @@ void change_passwords(const std::vector<PlainPassword>& todo, const PasswordProg
         if (clock::now() >= tell_at) {
             if (progress && now_done != told) progress(now_done, total);
             told = now_done;
-            tell_at = clock::now() + kTellEvery;
+            tell_at = clock::now() + tell_every;
         }
     }
     for (std::thread& h : helpers) h.join();

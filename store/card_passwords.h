@@ -2,6 +2,7 @@
 #ifndef STORE_CARD_PASSWORDS_H
 #define STORE_CARD_PASSWORDS_H
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -28,9 +29,13 @@ struct PlainPassword {
 };
 
 // Told how many cards hold their new token out of all: 0 first, then the count as it
-// grows, at most four times a second, and all of them last. Called on the calling
+// grows, at most once a telling period, and all of them last. Called on the calling
 // thread only, so it may print.
 using PasswordProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// Often enough that the count never stands still for half a second, seldom enough that
+// telling it costs the hashing nothing.
+constexpr std::chrono::milliseconds kPasswordTellEvery{250};
 
 // Starts a helper thread; throws std::system_error when the system has none to give.
 using ThreadStart = std::function<std::thread(std::function<void()> work)>;
@@ -39,9 +44,10 @@ std::thread start_thread(std::function<void()> work);
 // Card::change_password for each, on up to as many helper threads as the machine has
 // cores (at most 8); returns when every card holds its new token. Where a helper cannot
 // be started, the calling thread hashes beside those that could. Nothing to do, nothing
-// told.
+// told. The count is told at most once each tell_every.
 void change_passwords(const std::vector<PlainPassword>& todo,
                       const PasswordProgress& progress = nullptr,
-                      const ThreadStart& start = start_thread);
+                      const ThreadStart& start = start_thread,
+                      std::chrono::milliseconds tell_every = kPasswordTellEvery);
 
 #endif

@@ -40,8 +40,10 @@ protected:
     }
 
     // What was told: 0 first, all of them last, each count larger than the one before,
-    // and never more than a few times a second before the end.
-    void expect_counted_up_to(std::size_t total) {
+    // and never more than once a telling period before the end (the program's: a few
+    // times a second).
+    void expect_counted_up_to(std::size_t total,
+                              std::chrono::microseconds period = std::chrono::milliseconds(240)) {
         ASSERT_GE(told_.size(), 2u);
         EXPECT_EQ(told_.front().done, 0u);
         EXPECT_EQ(told_.back().done, total);
@@ -50,7 +52,7 @@ protected:
             if (i == 0) continue;
             EXPECT_GT(told_[i].done, told_[i - 1].done) << "call " << i;
             if (i + 1 < told_.size()) {
-                EXPECT_GE(told_[i].at - told_[i - 1].at, std::chrono::milliseconds(240))
+                EXPECT_GE(told_[i].at - told_[i - 1].at, period)
                     << "call " << i;
             }
         }
@@ -60,19 +62,20 @@ protected:
     std::vector<Told> told_;
 };
 
+// A telling period far shorter than one card's hashing, so that the count is told on
+// the way on the fastest machine too.
 TEST_F(Passwords, TheCountGoesFromNoneToAllAndEveryCardIsHashed) {
     const std::vector<PlainPassword> work = todo(12);
+    const std::chrono::milliseconds period(1);
     const auto t0 = clock_type::now();
-    change_passwords(work, recorder());
+    change_passwords(work, recorder(), start_thread, period);
     const double seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
-    expect_counted_up_to(work.size());
+    expect_counted_up_to(work.size(), period);
     for (const PlainPassword& p : work)
         EXPECT_TRUE(password_hash::is_hash(p.card->get_password())) << p.text;
     EXPECT_TRUE(password_hash::matches(work[7].card->get_password(), "plain7"));
     // Hashing that takes more than a few telling periods is told on the way.
-    if (seconds > 1.0) {
-        EXPECT_GT(told_.size(), 2u) << seconds << " s";
-    }
+    EXPECT_GT(told_.size(), 2u) << seconds << " s";
 }
 
 TEST_F(Passwords, NothingToDoTellsNothing) {

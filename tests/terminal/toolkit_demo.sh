@@ -2,7 +2,7 @@
 # The toolkit demo in a real terminal emulator (tmux, 94 by 25): real mouse reports and
 # keys go in, the screen comes out. Frame glyphs must take one column each, Chinese
 # labels two, and the typed text and the masked box's stars must stand in their cells.
-# Usage: toolkit_demo.sh <build folder of card_core>
+# Usage: toolkit_demo.sh <build folder of the program>
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/tmux_driver.bash"
 driver_init toolkit-demo
