@@ -395,8 +395,9 @@ const ExportOutcome& last_export() { return export_outcome; }
 
 ArchiveMemory& archive_memory() { return memory; }
 
-// The cards before a spoiled one are loaded, and the user is told where the archive
-// stopped, or why it could not be read, so that no export drops the rest unawares.
+// The cards before a spoiled one are loaded, and the outcome says where the archive
+// stopped, or why it could not be read, for the user to be told, so that no export
+// drops the rest unawares.
 // What the load adds, and the hashing of the archive's plain passwords, the archive on
 // disk holds: only a register changed before the load stays dirty.
 void input(Node* root) { input(root, nullptr); }
