@@ -293,6 +293,9 @@ bool set_console_title(const ConsoleTitle& title);
 // The runtime library's generator, with the Windows recurrence on every platform,
 // so the card tree (and with it the archive's order) is the same on every run.
 int rand();
+// Starts rand's sequence again from `seed`, as the runtime library's srand; the
+// sequence of a run that never calls it is that of seed 1.
+void srand(unsigned seed);
 
 // The one orderly way out; the scripted test device can intercept it.
 [[noreturn]] void exit_process(int status);

@@ -2,13 +2,12 @@
 #include <cstdlib>
 
 #include "platform/console_api.h"
-#include "platform/rand_testing.h"
 
 #ifdef _WIN32
 
 int platform::rand() { return ::rand(); }
 
-void platform::rand_reset_for_tests() { ::srand(1); }
+void platform::srand(unsigned seed) { ::srand(seed); }
 
 #else
 
@@ -22,6 +21,6 @@ int platform::rand() {
     return static_cast<int>((state >> 16) & 0x7FFFu);
 }
 
-void platform::rand_reset_for_tests() { state = 1; }
+void platform::srand(unsigned seed) { state = seed; }
 
 #endif

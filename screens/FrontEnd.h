@@ -7,6 +7,7 @@
 #include <string>
 
 #include "store/Class.h"
+#include "store/archive_outcome.h"
 
 // Validators and converters of typed fields.
 bool is_id(std::string text);
@@ -55,22 +56,6 @@ void window_failed_import_file(const std::string& reason);
 // after it was imported. Short enough for a reason of the system's own words beside it.
 void window_failed_import_read(int count, const std::string& reason);
 void window_show_num(int num);
-
-// Why a save kept the archive it replaced under a name of its own: it was not loaded
-// this run, not loaded whole, or it changed on disk since it was loaded or last saved;
-// or the rename to the backup's name failed once the new archive was in place.
-enum class KeptBecause { not_loaded, loaded_in_part, changed_since_load, changed_since_export, bak_refused };
-
-// What else the box of a kept archive says: why the rename to the backup's name failed,
-// and that the copy kept holds passwords in clear (made its owner's alone, or not).
-struct KeptNote {
-    std::string bak_refused;
-    bool clear_passwords = false, owner_only = false;
-};
-
-// Why a load stopped before the end: a spoiled card, a text or token longer than any
-// the archive holds, or an archive that another writer changed while it was read.
-enum class LoadStop { spoiled, too_long, changed };
 
 // Message boxes of the archive: a load that stopped after `count` whole cards, for
 // `why`, or at an archive that could not be read for `reason`; a save that failed for

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "screens/FrontEnd.h"
+#include "screens/archive_boxes.h"
 #include "screens/scene_framework.h"
 #include "store/DRAVO.h"
 
@@ -80,7 +81,7 @@ void scene_administrator_import_byfile() {
     layout.caption = "> 管理员操作 > 导入学生资料 > 文件导入";
     // The import runs at every drawing, the redraw after a cancelled exit included.
     layout.texts = [] {
-        if (window_import_student()) import_student(root);
+        if (window_import_student()) import_file(root);
     };
     menu_scene(layout, {leave(back), exit_confirmation(close)});
 }

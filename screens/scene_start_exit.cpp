@@ -5,6 +5,7 @@
 #include <string>
 
 #include "screens/FrontEnd.h"
+#include "screens/archive_boxes.h"
 #include "screens/scene_framework.h"
 #include "store/DRAVO.h"
 #include "store/rescue.h"
@@ -46,7 +47,7 @@ void scene_input() {
     };
     menu_scene(layout, {leave(yes,
                               [] {
-                                  input(root);
+                                  load_archive(root);
                                   Sleep(2000);
                               }),
                         leave(no), exit_confirmation(close)});
@@ -64,7 +65,7 @@ void scene_ouput() {
     // A failed save has told the user why; the question comes again, to retry or to
     // leave the archive as it was.
     for (bool asked_again = true; asked_again;)
-        menu_scene(layout, {leave(yes, [&asked_again] { asked_again = !output(root); }),
+        menu_scene(layout, {leave(yes, [&asked_again] { asked_again = !export_archive(root); }),
                             leave(no, [&asked_again] { asked_again = false; })});
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "store/Class.h"
+#include "store/archive_outcome.h"
+#include "store/card_passwords.h"
 
 // Card tree (a treap under the sentinel node).
 void add(Node& root, Node& node);
@@ -14,16 +16,22 @@ void rotate(Node& node);
 Node* find(Node& root, int id);
 void delete_all(Node* root);
 
-// Archive file. A load that stops early and a save that fails tell the user; output
-// answers false then.
+// Archive file. output answers false when the save failed; what each of output and
+// input did, for the user to be told, is read after it from last_export and last_load.
+// input(root, progress) tells the hashing of the archive's plain passwords as it goes.
 bool output(Node* root);
+const ExportOutcome& last_export();
 // The register under `root` in the archive's format to `f`; false when a write failed.
 bool write_archive(FILE* f, Node* root);
 void out_all(Node* root);
 void input(Node* root);
+void input(Node* root, const PasswordProgress& progress);
+const LoadOutcome& last_load();
 
 // Import file.
 void import_student(Node* root);
+// What import_student did with the file itself, read after it.
+const ImportOutcome& last_import();
 
 // Queries and login check.
 void find_indoor(Node* root, int& num);

@@ -11,8 +11,8 @@
 #include "platform/crypto_api.h"
 #include "screens/FrontEnd.h"
 #include "store/DRAVO.h"
+#include "store/archive_memory.h"
 #include "store/archive_numbers.h"
-#include "store/archive_testing.h"
 #include "store/archive_text.h"
 #include "store/card_passwords.h"
 #include "store/file_replace.h"
@@ -24,24 +24,9 @@ namespace {
 
 using archive_text::Form;
 
-// What the register knows of the archive on disk: nothing (no load this run), that the
-// load did not take it whole, or which file in which state it holds whole (`archive`):
-// the one loaded, or the one written last.
-enum class Knows { nothing, part, whole };
-Knows knows = Knows::nothing;
-platform::FileInfo archive;
-bool written_last = false;  // `archive` is the one this run wrote
-
-// The passwords in clear of the archive loaded: where each stood in the file and the
-// token that stands for it now, so that the copy an export keeps holds none of them;
-// or, for an archive not loaded whole, that some were found in what was read.
-struct Converted {
-    uint64_t at;
-    size_t size;
-    std::string token;
-};
-std::vector<Converted> converted;
-bool clear_passwords_left = false;
+ArchiveMemory memory;
+LoadOutcome load_outcome;
+ExportOutcome export_outcome;
 
 // Preorder, with a stack of our own: the depth of the tree is not the call stack's.
 template <class Visit>
@@ -334,7 +319,7 @@ bool put_converted(FILE* from, FILE* to) {
     if (std::setvbuf(from, nullptr, _IONBF, 0) != 0 || !platform::look_at(from, about)) return false;
     uint64_t done = 0;
     std::string skipped;
-    for (const Converted& c : converted) {
+    for (const ArchiveMemory::Converted& c : memory.converted) {
         if (c.at < done || !copy_bytes(from, to, c.at - done)) return false;
         skipped.resize(c.size);
         const size_t got = platform::read_bytes(from, &skipped[0], c.size);
@@ -364,50 +349,63 @@ bool write_archive(FILE* f, Node* root) {
 }
 
 bool output(Node* root) {
+    export_outcome = ExportOutcome();
     if (root == nullptr) return true;
     // An archive this register does not hold whole, or one that changed on disk since,
     // is kept where no export replaces it. No copy kept holds a password in clear that
     // the load hashed: where the load had all of them, their tokens stand in their
     // places; where it had not, the copy is its owner's alone.
+    const bool whole = memory.knows == Knows::whole;
     Replacement r;
-    r.keep = knows == Knows::whole ? KeepOld::as_bak : KeepOld::under_own_name;
-    r.known = knows == Knows::whole ? &archive : nullptr;
-    if (knows == Knows::whole && !converted.empty()) r.rewrite_kept = put_converted;
-    if (clear_passwords_left) r.kept_mode = 0600;
+    r.keep = whole ? KeepOld::as_bak : KeepOld::under_own_name;
+    r.known = whole ? &memory.archive : nullptr;
+    if (whole && !memory.converted.empty()) r.rewrite_kept = put_converted;
+    if (memory.clear_passwords_left) r.kept_mode = 0600;
     const bool saved = replace_file_safely(
         platform::save_path, [root](FILE* f) { return write_archive(f, root); }, r);
+    ExportOutcome& told = export_outcome;
     if (!saved) {
-        window_failed_export_save(r.why);
+        told.saved = false;
+        told.why = r.why;
         return false;
     }
-    KeptNote note;
-    note.clear_passwords = r.kept_mode != 0 && !r.kept.empty();
-    note.owner_only = r.kept_mode_taken;
-    if (r.changed)
-        window_kept_old_save(r.kept, written_last ? KeptBecause::changed_since_export
-                                                  : KeptBecause::changed_since_load);
-    else if (r.keep == KeepOld::under_own_name && !r.kept.empty())
-        window_kept_old_save(r.kept, knows == Knows::nothing ? KeptBecause::not_loaded
-                                                             : KeptBecause::loaded_in_part, note);
-    else if (!r.bak_refused.empty())
-        window_kept_old_save(r.kept, KeptBecause::bak_refused, {r.bak_refused});
-    knows = Knows::whole;
-    archive = r.written;
-    written_last = true;
-    converted.clear();
-    clear_passwords_left = false;
+    told.kept = r.kept;
+    told.kept_told = true;
+    if (r.changed) {
+        told.because = memory.written_last ? KeptBecause::changed_since_export : KeptBecause::changed_since_load;
+    } else if (r.keep == KeepOld::under_own_name && !r.kept.empty()) {
+        told.because = memory.knows == Knows::nothing ? KeptBecause::not_loaded : KeptBecause::loaded_in_part;
+        told.note.clear_passwords = r.kept_mode != 0 && !r.kept.empty();
+        told.note.owner_only = r.kept_mode_taken;
+    } else if (!r.bak_refused.empty()) {
+        told.because = KeptBecause::bak_refused;
+        told.note.bak_refused = r.bak_refused;
+    } else {
+        told.kept_told = false;
+    }
+    memory.forget();
+    memory.knows = Knows::whole;
+    memory.archive = r.written;
+    memory.written_last = true;
     mark_register_clean();
     return true;
 }
 
-// The cards before a spoiled one are loaded, and the user is told where the archive
-// stopped, or why it could not be read, so that no export drops the rest unawares.
+const ExportOutcome& last_export() { return export_outcome; }
+
+ArchiveMemory& archive_memory() { return memory; }
+
+// The cards before a spoiled one are loaded, and the outcome says where the archive
+// stopped, or why it could not be read, for the user to be told, so that no export
+// drops the rest unawares.
 // What the load adds, and the hashing of the archive's plain passwords, the archive on
 // disk holds: only a register changed before the load stays dirty.
-void input(Node* root) {
-    knows = Knows::nothing;
-    converted.clear();
-    clear_passwords_left = false;
+void input(Node* root) { input(root, nullptr); }
+
+void input(Node* root, const PasswordProgress& progress) {
+    memory.forget();
+    load_outcome = LoadOutcome();
+    LoadOutcome& told = load_outcome;
     if (root == nullptr || !window_import_save()) return;
     struct KeepClean {
         bool was_dirty = register_dirty();
@@ -415,14 +413,13 @@ void input(Node* root) {
             if (!was_dirty) mark_register_clean();
         }
     } keep_clean;
-    knows = Knows::part;
+    memory.knows = Knows::part;
     platform::FileInfo seen;
     FILE* f = platform::open_to_read(platform::save_path, false, seen);
     if (f == nullptr) {
-        if (platform::is_irregular(seen))
-            window_refused_read_save(reason_not_regular(seen.kind));
-        else
-            window_failed_read_save(0, reason_of(errno));
+        const bool refused = platform::is_irregular(seen);
+        told.kind = refused ? LoadOutcome::Kind::refused : LoadOutcome::Kind::unreadable;
+        told.reason = refused ? reason_not_regular(seen.kind) : reason_of(errno);
         return;
     }
     // Unbuffered: the file's bytes, plain passwords among them, go straight to the token
@@ -439,7 +436,8 @@ void input(Node* root) {
     errno = 0;
     Form form;
     if (!archive_text::read_mark(f, form)) {
-        window_failed_read_save(0, reason_of(errno));
+        told.kind = LoadOutcome::Kind::unreadable;
+        told.reason = reason_of(errno);
         std::fclose(f);
         return;
     }
@@ -462,29 +460,30 @@ void input(Node* root) {
                                          !platform::look_at(platform::save_path, by_name) ||
                                          !same_file(by_name, seen));
     std::fclose(f);
-    change_passwords(got.plain_passwords, window_hash_progress);
-    if (!got.plain_passwords.empty()) window_hash_progress_end(got.plain_passwords.size());
+    change_passwords(got.plain_passwords, progress);
+    told.hashed = got.plain_passwords.size();
     for (Node* n : got.cards) add(*root, *n);
     const bool whole = got.whole && !unreadable && !changed;
     if (whole) {
-        knows = Knows::whole;
-        archive = seen;
-        written_last = false;
+        memory.knows = Knows::whole;
+        memory.archive = seen;
+        memory.written_last = false;
     }
     if (whole && got.placed) {
         for (size_t i = 0; i < got.plain_passwords.size(); ++i)
-            converted.push_back({got.plain_at[i].first, got.plain_at[i].second,
-                                 got.plain_passwords[i].card->get_password()});
+            memory.converted.push_back({got.plain_at[i].first, got.plain_at[i].second,
+                                        got.plain_passwords[i].card->get_password()});
     } else {
-        clear_passwords_left = !got.plain_passwords.empty();
+        memory.clear_passwords_left = !got.plain_passwords.empty();
     }
-    if (unreadable)
-        window_failed_read_save(int(got.cards.size()), reason_of(read_error));
-    else if (changed)
-        window_failed_import_save(int(got.cards.size()), LoadStop::changed);
-    else if (!got.whole)
-        window_failed_import_save(int(got.cards.size()),
-                                  got.too_long ? LoadStop::too_long : LoadStop::spoiled);
+    told.count = int(got.cards.size());
+    if (unreadable) {
+        told.kind = LoadOutcome::Kind::unreadable;
+        told.reason = reason_of(read_error);
+    } else if (changed || !got.whole) {
+        told.kind = LoadOutcome::Kind::stopped;
+        told.why = changed ? LoadStop::changed : got.too_long ? LoadStop::too_long : LoadStop::spoiled;
+    }
 }
 
-void archive_load_forget_for_tests() { knows = Knows::nothing; }
+const LoadOutcome& last_load() { return load_outcome; }

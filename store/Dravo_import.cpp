@@ -122,17 +122,20 @@ private:
     char last_ = 0;
 };
 
+ImportOutcome outcome;
+
 }  // namespace
 
 void import_student(Node* root) {
+    outcome = ImportOutcome();
     if (root == nullptr) return;
     platform::FileInfo seen;
     FILE* f = platform::open_to_read(platform::import_path, true, seen);
     if (f == nullptr) {
         // A file that the guard passed but that cannot be opened is not reported.
         if (platform::is_irregular(seen)) {
-            go_to_x_y(34, 10);
-            window_failed_import_file(reason_not_regular(seen.kind));
+            outcome.refused = true;
+            outcome.reason = reason_not_regular(seen.kind);
         }
         return;
     }
@@ -161,3 +164,5 @@ void import_student(Node* root) {
     }
     std::fclose(f);
 }
+
+const ImportOutcome& last_import() { return outcome; }

@@ -267,16 +267,6 @@ std::string reason_not_regular(platform::FileKind kind) {
 }
 
 bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
-                         KeepOld keep, std::string& kept, std::string& why) {
-    Replacement r;
-    r.keep = keep;
-    const bool done = replace_file_safely(path, write, r);
-    kept = r.kept;
-    why = r.why;
-    return done;
-}
-
-bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
                          Replacement& r) {
     r.kept.clear();
     r.changed = false;

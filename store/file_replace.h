@@ -16,19 +16,17 @@ enum class KeepOld { as_bak, under_own_name };
 
 // Writes a new file beside `path` with `write` (created exclusively, under a name of
 // this process's own, with the owner, group and mode of the file it replaces as far as
-// the system allows), syncs it, keeps the file it replaces as `keep` says (`kept` names
-// the copy, "" when there was no file) and renames the new one into place. Where `path`
-// is a symbolic link, the file it leads to is replaced and the link stays. New files
-// that a killed replacement left behind are removed first. A file the user may not
-// write is not replaced. On any failure `path` is left as it was and `why` names the
-// step and its reason.
-bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
-                         KeepOld keep, std::string& kept, std::string& why);
-
-// The same, told more and telling more. Only a regular file is replaced: anything else
-// at `path` (after its links) fails the replacement before any file is made. Where
-// `known` is given and the file at `path` is not that file in that state, it is kept
-// under a name of its own whatever `keep` says, and `changed` tells.
+// the system allows), syncs it, keeps the file it replaces as `r.keep` says (`kept`
+// names the copy, "" when there was no file) and renames the new one into place. Where
+// `path` is a symbolic link, the file it leads to is replaced and the link stays. New
+// files that a killed replacement left behind are removed first. A file the user may
+// not write is not replaced. On any failure `path` is left as it was and `why` names
+// the step and its reason.
+//
+// Only a regular file is replaced: anything else at `path` (after its links) fails the
+// replacement before any file is made. Where `known` is given and the file at `path` is
+// not that file in that state, it is kept under a name of its own whatever `keep` says,
+// and `changed` tells.
 //
 // Replacements of one file take turns: each holds the lock of "<file>.lock" (beside
 // the file a link leads to) from its look at the file to its last rename, waiting at

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "administrator_test_fixture.h"
+#include "screens/archive_boxes.h"
 
 namespace admin_test {
 namespace {
@@ -440,10 +441,10 @@ TEST_F(ControlBytes, ALookUpShowsEachInOneCellAndTheRegisterAndItsArchiveKeepThe
         EXPECT_EQ(texts_of(find(*root, id_of(c))), texts(c));
     }
     std::filesystem::create_directory("data");
-    ASSERT_TRUE(output(root));
+    ASSERT_TRUE(export_archive(root));
     delete_all(root);
     root = test::make_sentinel();
-    input(root);
+    load_archive(root);
     for (char c : test::control_bytes()) {
         SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
         const Node* node = find(*root, id_of(c));

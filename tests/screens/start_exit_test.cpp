@@ -14,7 +14,7 @@
 #include "machine_fixture.h"
 #include "platform/console_api.h"
 #include "platform/file_api.h"
-#include "store/archive_testing.h"
+#include "support/archive_reset.h"
 
 namespace machine_test {
 namespace {
@@ -423,7 +423,7 @@ TEST_F(StartAndExit, ExportsAfterNoNeverLoseTheArchiveTheyDidNotLoad) {
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE("run " + std::to_string(i + 1));
         root = test::make_sentinel();
-        archive_load_forget_for_tests();
+        test::forget_archive();
         dev.boxes.clear();
         dev.exits.clear();
         click(runs[i].start);

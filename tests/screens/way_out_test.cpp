@@ -13,7 +13,7 @@
 #include "machine_fixture.h"
 #include "platform/console_api.h"
 #include "platform/way_out.h"
-#include "store/archive_testing.h"
+#include "support/archive_reset.h"
 #include "store/register_dirty.h"
 
 namespace machine_test {
@@ -42,7 +42,7 @@ std::vector<std::string> rescue_files() {
 class WayOut : public MachineScene {
 protected:
     WayOut() {
-        archive_load_forget_for_tests();
+        test::forget_archive();
         mark_register_clean();
     }
     ~WayOut() override { platform::on_way_out(nullptr); }

@@ -27,7 +27,6 @@
 
 #include "failing_calls.h"
 #include "files_fixture.h"
-#include "platform/rand_testing.h"
 #include "platform/console_api.h"
 #include "platform/file_api.h"
 #include "screens/FrontEnd.h"
@@ -105,7 +104,7 @@ TEST_F(Archive, WritesThePlainTokenFormatByteForByte) {
     Node* b = add_card(root_, "Li", 2147483647, 1234.5678905, secret_hash(), "c", "m", "k", true,
                        true, true);
 
-    output(root_);
+    export_archive(root_);
 
     // The tree's shape decides the order: preorder of the sentinel's right subtree.
     std::string expected;
@@ -138,8 +137,8 @@ TEST_F(Archive, TheCardsAreWrittenInPreorderOfTheTree) {
         std::function<void(Node*)> write;
     };
     const std::vector<Writer> writers = {
-        {"output, plain", "n1", [](Node* r) { ASSERT_TRUE(output(r)); }},
-        {"output, escaped", "n 1", [](Node* r) { ASSERT_TRUE(output(r)); }},
+        {"output, plain", "n1", [](Node* r) { ASSERT_TRUE(export_archive(r)); }},
+        {"output, escaped", "n 1", [](Node* r) { ASSERT_TRUE(export_archive(r)); }},
         {"out_all", "n1", [](Node* r) { out_all(r->rson); }},
     };
     for (const Writer& w : writers) {
@@ -169,7 +168,7 @@ TEST_F(Archive, EmptyRegisterIsAnEmptyFileAndLeavesNoScratchFile) {
     const std::string old = "old b c d 1\n0.000000 0 100000001 0 0 $\n0\n0\n";
     write_file(kSave, old);
     load(fresh_register());  // loaded whole: the export keeps it as save.txt.bak
-    EXPECT_TRUE(output(root_));
+    EXPECT_TRUE(export_archive(root_));
     EXPECT_EQ(read_file(kSave), "");
     EXPECT_EQ(read_file("data/save.txt.bak"), old);
     EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.bak", "save.txt.lock"}));
@@ -204,7 +203,7 @@ TEST_F(Archive, PlainArchivesWithPercentTextsLoadAndSaveByteForByte) {
         EXPECT_EQ(records(n->consume_head), (std::vector<Record>{{2, t, 20200101}}));
         EXPECT_EQ(records(n->recharge_head), (std::vector<Record>{{3, t, 20200102}}));
         ASSERT_NE(find(*r, 2), nullptr);
-        EXPECT_TRUE(output(r));
+        EXPECT_TRUE(export_archive(r));
         std::string expected;
         for (Node* c : nodes_below(r)) expected += plain_record(c);
         EXPECT_EQ(read_text_file(kSave), expected);
@@ -215,13 +214,13 @@ TEST_F(Archive, PlainArchivesWithPercentTextsLoadAndSaveByteForByte) {
 TEST_F(Archive, NinetyNineBytesArePlainAndAHundredAreEscaped) {
     const std::string t99(99, 'n'), t100(100, 'c');
     add_card(root_, t99, 1, 0, "", "c", "m", "k");
-    EXPECT_TRUE(output(root_));
+    EXPECT_TRUE(export_archive(root_));
     EXPECT_EQ(read_text_file(kSave), t99 + " c m k 1\n0.000000 0 100000001 0 0 $\n0\n0\n");
 
     // A hundred bytes mark the archive; the 99 bytes stay one bare token in it.
     Node* r = fresh_register();
     add_card(r, t99, 2, 0, "", t100, "m", "k");
-    EXPECT_TRUE(output(r));
+    EXPECT_TRUE(export_archive(r));
     EXPECT_EQ(read_text_file(kSave), kMark + t99 + " %" + std::string(97, 'c') + "% %ccc m k 2\n" +
                                     "0.000000 0 100000002 0 0 $\n0\n0\n");
     Node* back = fresh_register();
@@ -249,7 +248,7 @@ TEST_F(Archive, BalancesAndAmountsAreWrittenAsPrintfWritesThem) {
         push_record(n, true, v, "s", 1);
         expected = printf_fixed(v) + " s 1\n" + expected;
     }
-    output(root_);
+    export_archive(root_);
     const std::string file = read_text_file(kSave);
     const size_t start = file.find('\n', file.find('\n', file.find('\n') + 1) + 1) + 1;
     EXPECT_EQ(file.substr(start, expected.size()), expected);
@@ -289,16 +288,16 @@ TEST_F(Archive, SaveLoadSaveLoadKeepsEveryHostileText) {
                 for (int k = recs(gen); k > 0; --k)
                     push_record(c, list == 0, amount(gen) / 1000.0, hostile_text(gen), date(gen));
         }
-        output(r0);
+        export_archive(r0);
         const std::string f1 = read_text_file(kSave);
         Node* r1 = fresh_register();
         load(r1);
         ASSERT_EQ(cards(r1), reversed_lists(cards(r0))) << "round " << round;
-        output(r1);
+        export_archive(r1);
         Node* r2 = fresh_register();
         load(r2);
         ASSERT_EQ(cards(r2), cards(r0)) << "round " << round;
-        output(r2);
+        export_archive(r2);
         // The order of the cards follows the new priorities; the records themselves
         // are the same bytes.
         const std::string f3 = read_text_file(kSave);
@@ -320,7 +319,7 @@ TEST_F(Archive, AnExportThatCrossesTheWritersBufferManyTimesIsExact) {
         Node* n = add_card(root_, text(i), i + 1, i * 0.25, "", text(i + 1), text(i + 2), text(i + 3));
         if (i % 7 == 0) push_record(n, i % 2 == 0, i, text(i + 4), 20200101 + i);
     }
-    ASSERT_TRUE(output(root_));
+    ASSERT_TRUE(export_archive(root_));
     EXPECT_GT(read_file(kSave).size(), size_t(10) << 16);
     Node* back = fresh_register();
     load(back);
@@ -348,7 +347,7 @@ TEST_F(Archive, EscapedTokensStayWithinNinetyNineBytesAndPlainTextsAreUntouched)
     Node* a = add_card(root_, std::string(1000, 'n'), 5, 0, "", "a b", "", "x%y");
     push_record(a, true, 1, std::string(300, ' '), 20200101);
     add_card(root_, "plain\xD6\xD0\xCE\xC4", 6, 0, "", "\xB9\x5C", "m", "k");
-    output(root_);
+    export_archive(root_);
     const std::string file = read_text_file(kSave);
     size_t start = 0;
     while (start < file.size()) {
@@ -373,7 +372,7 @@ TEST_F(Archive, AnEscapedArchiveWritesEveryControlByteAsItsEscape) {
         Node* r = fresh_register();
         add_card(r, "a b", 1, 0, "", std::string(1, b), "\x81" + std::string(1, b),
                  "\xD6\xD0" + std::string(1, b));
-        ASSERT_TRUE(output(r));
+        ASSERT_TRUE(export_archive(r));
         EXPECT_EQ(read_text_file(kSave), kMark + "%a%20b %" + escape + " %\x81" + escape +
                                             " %\xD6\xD0" + escape +
                                             " 1\n0.000000 0 100000001 0 0 $\n0\n0\n");
@@ -403,7 +402,7 @@ TEST_F(Archive, LongTextsAreSplitBetweenCharactersSoTheFileStaysGbk) {
         Node* r = fresh_register();
         add_card(r, t, 1, 0, "", "c", "m", "k");
         push_record(r->rson, true, 1, t, 20200101);
-        EXPECT_TRUE(output(r));
+        EXPECT_TRUE(export_archive(r));
         EXPECT_TRUE(valid_gbk(read_file(kSave))) << read_file(kSave);
         Node* back = fresh_register();
         load(back);
@@ -480,7 +479,7 @@ TEST_F(Archive, CutAtEveryByteLoadsACompletePrefixOfTheCards) {
                            i * 1.5, i == 2 ? secret_hash() : "");
         for (int k = 0; k < i; ++k) push_record(c, k % 2 == 0, k + 0.25, k == 1 ? "" : "site", 20200101 + k);
     }
-    output(root_);
+    export_archive(root_);
     const std::string full = read_text_file(kSave);
     // Where each card's record ends, in file order.
     Node* whole = fresh_register();
@@ -720,7 +719,7 @@ TEST_F(Archive, TheLargestValuesOfEachFieldSurviveAnExportAndALoad) {
     Node* low = add_card(root_, "low", 1, -max);
     low->card.change_num(INT64_MIN);
     push_record(low, false, max, "high", INT32_MAX);
-    ASSERT_TRUE(output(root_));
+    ASSERT_TRUE(export_archive(root_));
     Node* back = fresh_register();
     load(back);
     EXPECT_TRUE(dev.boxes.empty());
@@ -734,7 +733,7 @@ TEST_F(Archive, TheLargestValuesOfEachFieldSurviveAnExportAndALoad) {
 // is the copy of an earlier export in the same second.
 TEST_F(Archive, ADamagedArchiveThenAnExportKeepsTheWholeFileUnderANameOfItsOwn) {
     for (int i = 0; i < 30; ++i) add_card(root_, "n" + std::to_string(i), 100 + i, i + 0.5);
-    ASSERT_TRUE(output(root_));
+    ASSERT_TRUE(export_archive(root_));
     const std::string full = read_file(kSave);
     const size_t second_balance = [&full] {  // each card takes four lines
         size_t p = 0;
@@ -754,7 +753,7 @@ TEST_F(Archive, ADamagedArchiveThenAnExportKeepsTheWholeFileUnderANameOfItsOwn) 
         ASSERT_EQ(nodes_below(r).size(), 1u);
         ASSERT_EQ(dev.boxes.size(), 1u);
         EXPECT_EQ(dev.boxes[0].text, stopped_at(1));
-        EXPECT_TRUE(output(r));
+        EXPECT_TRUE(export_archive(r));
         EXPECT_EQ(read_text_file(kSave), plain_record(nodes_below(r)[0]));
         const std::vector<std::string> now = test::kept_archives();
         ASSERT_EQ(now.size(), kept.size() + 1);
@@ -836,12 +835,12 @@ TEST_F(Archive, AnArchiveThatChangedOnDiskIsKeptUnderANameOfItsOwn) {
             Node* r = fresh_register();
             load(r);
             if (after_export) {
-                ASSERT_TRUE(output(r));
+                ASSERT_TRUE(export_archive(r));
             }
             c.make();
             const std::string changed = read_file(kSave);
             dev.boxes.clear();
-            ASSERT_TRUE(output(r));
+            ASSERT_TRUE(export_archive(r));
             EXPECT_EQ(read_text_file(kSave), ours);
             const std::vector<std::string> kept = test::kept_archives();
             ASSERT_EQ(kept.size(), 1u);
@@ -854,7 +853,7 @@ TEST_F(Archive, AnArchiveThatChangedOnDiskIsKeptUnderANameOfItsOwn) {
                                kept[0]));
             // The run knows the file it wrote: the next export keeps it as save.txt.bak.
             dev.boxes.clear();
-            ASSERT_TRUE(output(r));
+            ASSERT_TRUE(export_archive(r));
             EXPECT_TRUE(dev.boxes.empty());
             EXPECT_EQ(read_text_file("data/save.txt.bak"), ours);
             EXPECT_EQ(test::kept_archives(), kept);
@@ -909,7 +908,7 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
         load(fresh_register());  // loaded whole: the export keeps it as save.txt.bak
         const std::vector<std::string> before = data_folder();
         dev.boxes.clear();
-        EXPECT_FALSE(output(root_));
+        EXPECT_FALSE(export_archive(root_));
         EXPECT_EQ(read_file(kSave), old);
         EXPECT_EQ(data_folder(), before);
         ASSERT_EQ(dev.boxes.size(), 1u);
@@ -919,7 +918,7 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     // data/ missing: nothing is written, nothing is created.
     std::filesystem::remove_all("data");
     dev.boxes.clear();
-    EXPECT_FALSE(output(root_));
+    EXPECT_FALSE(export_archive(root_));
     EXPECT_FALSE(std::filesystem::exists("data"));
     ASSERT_EQ(dev.boxes.size(), 1u);
     expect_export_failure(dev.boxes[0], u8"无法锁定文件save.txt.lock", kNoSuchFile);
@@ -927,7 +926,7 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     // data is a plain file.
     write_file("data", "not a folder");
     dev.boxes.clear();
-    EXPECT_FALSE(output(root_));
+    EXPECT_FALSE(export_archive(root_));
     EXPECT_EQ(read_file("data"), "not a folder");
     ASSERT_EQ(dev.boxes.size(), 1u);
 #ifdef _WIN32  // the runtime finds no file there
@@ -942,7 +941,7 @@ TEST_F(Archive, AFailedSaveIsReportedAndLeavesTheArchiveAsItWas) {
     write_file(kSave, old);
     load(fresh_register());
     dev.boxes.clear();
-    EXPECT_TRUE(output(root_));
+    EXPECT_TRUE(export_archive(root_));
     EXPECT_EQ(read_text_file(kSave), "new college major class 9\n0.000000 0 100000009 0 0 $\n0\n0\n");
     EXPECT_EQ(read_file("data/save.txt.bak"), old);
     EXPECT_TRUE(dev.boxes.empty());
@@ -987,7 +986,7 @@ TEST_F(Archive, ASaveThatFailsInAChildIsReportedAndLeavesTheArchiveAsItWas) {
         ASSERT_EQ(chmod(kSave, f.mode), 0);
         const int status = in_child([this, &f] {
             if (!f.set_up()) return 2;
-            if (output(root_)) return 3;
+            if (export_archive(root_)) return 3;
             if (dev.boxes.size() != 1) return 4;
             expect_export_failure(dev.boxes[0], f.step, f.reason);
             return ::testing::Test::HasFailure() ? 5 : 0;
@@ -1107,13 +1106,13 @@ TEST_F(Archive, TwoProcessesExportingOneArchiveLoseNeitherRegister) {
         Node* other = fresh_register();
         load(other);
         add_card(other, "there", 3);
-        return output(other) && dev.boxes.empty() ? 0 : 1;
+        return export_archive(other) && dev.boxes.empty() ? 0 : 1;
     });
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     const std::string theirs = read_file(kSave);
     EXPECT_NE(theirs.find("there college major class 3\n"), std::string::npos);
-    ASSERT_TRUE(output(root_));
+    ASSERT_TRUE(export_archive(root_));
     const std::vector<std::string> kept = test::kept_archives();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(read_file("data/" + kept[0]), theirs);
@@ -1143,14 +1142,14 @@ TEST_F(Archive, TwoExportsAtOneMomentTakeTurnsAndLoseNeitherRegister) {
             if (write(ready[1], "r", 1) != 1) _exit(2);
             usleep(700 * 1000);
         });
-        _exit(output(root_) && dev.boxes.empty() ? 0 : 1);
+        _exit(export_archive(root_) && dev.boxes.empty() ? 0 : 1);
     }
     close(ready[1]);
     char at_rename;
     ASSERT_EQ(read(ready[0], &at_rename, 1), 1);
     close(ready[0]);
     add_card(root_, "here", 2);
-    EXPECT_TRUE(output(root_));
+    EXPECT_TRUE(export_archive(root_));
     int status = -1;
     waitpid(held, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
@@ -1177,7 +1176,7 @@ TEST_F(Archive, ABackupThatCannotBeReplacedLeavesItAndKeepsTheArchiveUnderItsOwn
     {
         failing_calls::Plan plan;
         plan.fail_path(failing_calls::Call::rename, EIO, "save.txt.bak." + std::to_string(getpid()) + ".new");
-        EXPECT_TRUE(output(root_));
+        EXPECT_TRUE(export_archive(root_));
     }
     EXPECT_NE(read_text_file(kSave).find("new college major class 9\n"), std::string::npos);
     EXPECT_EQ(read_file("data/save.txt.bak"), "older\n");
@@ -1238,7 +1237,7 @@ TEST_F(Archive, AnArchiveChangedWhileItIsReadIsSaidSoAndKept) {
                                          u8"位同学可能新旧混杂！\n" + kKeptOnExport);
         const std::string there = read_file(kSave);
         dev.boxes.clear();
-        ASSERT_TRUE(output(r));
+        ASSERT_TRUE(export_archive(r));
         const std::vector<std::string> kept = test::kept_archives();
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(read_file("data/" + kept[0]), there);
@@ -1277,7 +1276,7 @@ TEST_F(Archive, ATextOrTokenLongerThanAnyTheArchiveHoldsStopsTheLoad) {
     }
     {
         SCOPED_TRACE("an escaped text of 4098 bytes");
-        ASSERT_TRUE(output(escaped));
+        ASSERT_TRUE(export_archive(escaped));
         Node* r = fresh_register();
         dev.boxes.clear();
         load(r);
@@ -1310,13 +1309,13 @@ TEST_F(Archive, ARewriteWhoseSeekFailsFailsTheExport) {
     {
         failing_calls::Plan plan;
         plan.fail(failing_calls::Call::fseek, EIO);
-        EXPECT_FALSE(output(root_));
+        EXPECT_FALSE(export_archive(root_));
     }
     EXPECT_EQ(read_file(kSave), old);
     EXPECT_EQ(data_folder(), (std::vector<std::string>{"save.txt", "save.txt.lock"}));
     ASSERT_EQ(dev.boxes.size(), 1u);
     expect_export_failure(dev.boxes[0], u8"无法写入新文件<new>", std::strerror(EIO));
-    EXPECT_TRUE(output(root_));
+    EXPECT_TRUE(export_archive(root_));
     EXPECT_EQ(read_text_file(kSave).compare(0, kMark.size(), kMark), 0);
 }
 #endif
@@ -1364,7 +1363,7 @@ TEST_F(Archive, PasswordsComeBackAsHashesThatMatchAtLogin) {
     EXPECT_TRUE(verify_login(root_, "00000013", "", who));
 
     // Saved again, the hashes are written as they are, the plain one never.
-    output(root_);
+    export_archive(root_);
     const std::string file = read_text_file(kSave);
     EXPECT_EQ(file.find("plainpw"), std::string::npos);
     EXPECT_NE(file.find(" 1 " + plain + "\n"), std::string::npos);
@@ -1450,14 +1449,14 @@ TEST_F(Archive, ManyPlainPasswordsAllComeBackAsHashesInFileOrder) {
         return file + "spoiled c m k 99\n0.000000 0 100000099 0 1 lost\n1\n";
     };
     write_file(kSave, file_with(false));
-    platform::rand_reset_for_tests();
+    platform::srand(1);
     load(root_);
     std::vector<int> order_without;
     for (Node* n : nodes_below(root_)) order_without.push_back(n->card.get_id());
 
     Node* with = fresh_register();
     write_file(kSave, file_with(true));
-    platform::rand_reset_for_tests();
+    platform::srand(1);
     load(with);
     std::vector<int> order_with;
     for (Node* n : nodes_below(with)) order_with.push_back(n->card.get_id());
@@ -1496,7 +1495,7 @@ TEST_F(Archive, NegativeStudentNumbersLoadLeftOfTheSentinelAndAreNotSaved) {
     EXPECT_EQ(root_->lson->card.get_id(), -5);
     EXPECT_EQ(root_->lson->lson, nullptr);
     EXPECT_EQ(root_->lson->rson, nullptr);
-    output(root_);
+    export_archive(root_);
     const std::string file = read_text_file(kSave);
     EXPECT_EQ(file.find("neg"), std::string::npos);
     EXPECT_NE(file.find("pos b c d 5\n"), std::string::npos);
@@ -1595,7 +1594,7 @@ TEST_F(Archive, TheCopyKeptOfAConvertedArchiveHoldsNoPasswordInClear) {
             {
                 failing_calls::Plan plan;
                 if (links_fail) plan.fail(failing_calls::Call::link, EPERM, 0);
-                ASSERT_TRUE(output(r));
+                ASSERT_TRUE(export_archive(r));
                 seen = plan.seen();
             }
             EXPECT_TRUE(dev.boxes.empty());
@@ -1620,7 +1619,7 @@ TEST_F(Archive, TheCopyKeptOfAConvertedArchiveHoldsNoPasswordInClear) {
     ASSERT_EQ(stat(kSave, &before), 0);
     Node* r = fresh_register();
     load(r);
-    ASSERT_TRUE(output(r));
+    ASSERT_TRUE(export_archive(r));
     ASSERT_EQ(stat("data/save.txt.bak", &bak), 0);
     EXPECT_EQ(bak.st_ino, before.st_ino);
 }
@@ -1635,7 +1634,7 @@ TEST_F(Archive, TheCopyKeptOfAnArchiveLoadedInPartWithPasswordsInClearIsItsOwner
     load(root_);
     ASSERT_EQ(nodes_below(root_).size(), 1u);
     dev.boxes.clear();
-    ASSERT_TRUE(output(root_));
+    ASSERT_TRUE(export_archive(root_));
     const std::vector<std::string> kept = test::kept_archives();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(read_file("data/" + kept[0]), old);

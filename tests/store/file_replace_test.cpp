@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/file_replace.h"
+#include "support/replace_short.h"
 #include "support/scratch_dir.h"
 
 #ifndef _WIN32  // fork, signals, resource limits, file modes and symbolic links are POSIX's

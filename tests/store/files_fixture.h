@@ -28,8 +28,9 @@
 
 #include "capture.h"
 #include "store/Class.h"
+#include "screens/archive_boxes.h"
 #include "store/DRAVO.h"
-#include "store/archive_testing.h"
+#include "support/archive_reset.h"
 #include "support/cards.h"
 #include "support/console_test.h"
 #include "support/scratch_dir.h"
@@ -115,13 +116,13 @@ private:
 // The console is the scripted one, so a test sees the message boxes in `dev.boxes`.
 class ScratchFolder : public test::ConsoleTest {
 protected:
-    ScratchFolder() { archive_load_forget_for_tests(); }
+    ScratchFolder() { test::forget_archive(); }
 
     Node* fresh_register() { return registers_.fresh(); }
 
     void load(Node* into) {
         CoutCapture quiet;
-        input(into);
+        load_archive(into);
     }
 
     ScratchDir dir_;

@@ -93,7 +93,7 @@ TEST_F(ImportFile, EdgeCasesReportOnTheirRowsAndAddTheGoodLines) {
         Node* r = registers_.fresh();
         root_ = r;
         write_file(kImport, c.file);
-        import_student(r);
+        import_file(r);
         const test::Snapshot s = test::screen();
         for (size_t k = 1; k <= c.reports.size(); ++k) {
             const std::string want = report(int(k), c.reports[k - 1]);
@@ -148,7 +148,7 @@ TEST_F(ImportFile, ANumberThatHasACardGetsNoSecondOne) {
         for (int i = 0; i < c.imports; ++i) {
             platform::reset_console();
             consoleSize();
-            import_student(r);
+            import_file(r);
         }
         const test::Snapshot s = test::screen();
         for (size_t k = 1; k <= c.reports.size(); ++k) {
@@ -175,7 +175,7 @@ TEST_F(ImportFile, AnArchiveWithTwoCardsForOneNumberStillLoadsBoth) {
                "second b c d 5\n0.000000 1 200000005 0 0 $\n1\n1.500000 s 20200101\n0\n");
     {
         CoutCapture quiet;
-        input(root_);
+        load_archive(root_);
     }
     const std::vector<CardView> got = cards(root_);
     ASSERT_EQ(got.size(), 2u);
@@ -187,7 +187,7 @@ TEST_F(ImportFile, AnArchiveWithTwoCardsForOneNumberStillLoadsBoth) {
     EXPECT_TRUE(dev.boxes.empty());
     // The import still gives the number nothing more.
     write_file(kImport, "third b c d 5\n");
-    import_student(root_);
+    import_file(root_);
     EXPECT_EQ(cards(root_).size(), 2u);
 }
 
@@ -195,7 +195,7 @@ TEST_F(ImportFile, ReportsPastTheLastRowScrollTheScreen) {
     std::string file;
     for (int i = 1; i <= 17; ++i) file += "n c m k " + std::to_string(i) + "\n";
     write_file(kImport, file);
-    import_student(root_);
+    import_file(root_);
     const test::Snapshot s = test::screen();
     // Line 15 lands on row 24; its new line and the next two reports (refused rows, so
     // printed where the cursor stood) scroll the screen up three rows.
@@ -221,10 +221,10 @@ TEST_F(ImportFile, DeleteAllFreesImportedAndLoadedCardsAndRecords) {
         const long before = live_allocations();
         const long arena_before = RecordArena::live();
         Node* root = make_sentinel();
-        import_student(root);
+        import_file(root);
         {
             CoutCapture quiet;
-            input(root);
+            load_archive(root);
         }
         EXPECT_EQ(RecordArena::live(), arena_before + 1 + 300 + 1 + 3);
         delete_all(root);
@@ -236,7 +236,7 @@ TEST_F(ImportFile, DeleteAllFreesImportedAndLoadedCardsAndRecords) {
 }
 
 TEST_F(ImportFile, AMissingFileImportsNothingAndReportsNothing) {
-    import_student(root_);
+    import_file(root_);
     EXPECT_EQ(root_->rson, nullptr);
     for (int row = 0; row <= 24; ++row) EXPECT_EQ(test::screen().row(row), std::string(94, ' '));
 }
@@ -254,7 +254,7 @@ TEST_F(ImportFile, OnlyARegularFileIsReadAndAnythingElseEndsAtOnceWithItsLine) {
         const auto t0 = std::chrono::steady_clock::now();
         const int status = in_child(
             [this, &o] {
-                import_student(root_);
+                import_file(root_);
                 const std::string want = u8"import.txt未能导入（" + o.reason + u8"）";
                 const test::Snapshot s = test::screen();
                 if (root_->rson != nullptr) return 3;
@@ -303,7 +303,7 @@ TEST_F(ImportFile, AnInterruptedReadGoesOnAndAFailedOneEndsWithItsLine) {
                 if (nth == 2) plan.read_at_most(0);
             });
             plan.fail(failing_calls::Call::read, c.error, c.first != 0 ? 2 : 1);
-            import_student(r);
+            import_file(r);
         }
         std::vector<int> ids;
         for (const CardView& card : cards(r)) ids.push_back(card.id);
@@ -328,7 +328,7 @@ TEST_F(ImportFile, AnInterruptedReadGoesOnAndAFailedOneEndsWithItsLine) {
 TEST_F(ImportFile, AFieldLongerThanAnyTextIsMalformedAndNotKept) {
     write_file(kImport, std::string(4096, 'n') + " b c d 1\n" + std::string(4097, 'n') + " b c d 2\n" +
                             "a b c d " + std::string(4097, '0') + "3\ne f g h 4\n");
-    import_student(root_);
+    import_file(root_);
     const test::Snapshot s = test::screen();
     const std::vector<bool> reports = {true, false, false, true};
     for (int k = 1; k <= 4; ++k)
@@ -341,7 +341,7 @@ TEST_F(ImportFile, AFieldLongerThanAnyTextIsMalformedAndNotKept) {
         platform::reset_console();
         consoleSize();
         Node* r = registers_.fresh();
-        import_student(r);
+        import_file(r);
         if (r->rson != nullptr) return 3;
         return test::screen().text(34, 10, cells(1, false)) == report(1, false) ? 0 : 4;
     });

@@ -4,12 +4,11 @@
 
 #include "capture.h"
 #include "platform/console_api.h"
-#include "platform/rand_testing.h"
 #include "store/Class.h"
 #include "store/password_hash.h"
 
 TEST(Rand, FollowsTheWindowsRuntimeSequence) {
-    platform::rand_reset_for_tests();
+    platform::srand(1);
     const int expected[] = {41, 18467, 6334, 26500, 19169};
     for (int e : expected) EXPECT_EQ(platform::rand(), e);
     for (int i = 0; i < 100000; ++i) {
@@ -20,7 +19,7 @@ TEST(Rand, FollowsTheWindowsRuntimeSequence) {
 }
 
 TEST(Card, EachCardDrawsOnePriorityInOrderOfMaking) {
-    platform::rand_reset_for_tests();
+    platform::srand(1);
     Node sentinel;
     Card a(Student("a", "b", "c", "d", 1));
     Card b("a", "b", "c", "d", 2);
@@ -53,7 +52,7 @@ TEST(Card, LargestStudentNumberGivesCardNumberWithoutOverflow) {
 }
 
 TEST(Card, ArchiveConstructorTakesEverythingButThePriority) {
-    platform::rand_reset_for_tests();
+    platform::srand(1);
     Card card("n", "c", "m", "k", 42, 12.5, true, 300000042, true, true, "stored");
     EXPECT_EQ(card.get_id(), 42);
     EXPECT_EQ(card.get_student().get_id(), 42);

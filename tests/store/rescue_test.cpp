@@ -58,7 +58,7 @@ protected:
 
     // A register of its own with the archive loaded whole, as at a start.
     Node* loaded() {
-        archive_load_forget_for_tests();
+        test::forget_archive();
         Node* root = fresh_register();
         write_text_file(kSave, kArchive);
         load(root);
@@ -77,7 +77,7 @@ TEST_F(RescueFile, ComesOnlyWhenTheRegisterHoldsWhatNoArchiveHolds) {
     const auto card = [](Node* root) { return find(*root, 20200001); };
     const Case cases[] = {
         {"nothing changed since the load (old passwords hashed by it)", [](Node*) {}, false},
-        {"changed, then exported", [card](Node* r) { card(r)->card.change_money(9); ASSERT_TRUE(output(r)); }, false},
+        {"changed, then exported", [card](Node* r) { card(r)->card.change_money(9); ASSERT_TRUE(export_archive(r)); }, false},
         {"a new student", [](Node* r) { add_card(r, "New", 20200003); }, true},
         {"a recharge", [card](Node* r) { card(r)->card.change_money(100); push_record(card(r), false, 100, "bank", 20200701); }, true},
         {"a payment's record alone", [card](Node* r) { push_record(card(r), true, 1, "shop", 20200702); }, true},
@@ -105,10 +105,10 @@ TEST_F(RescueFile, ComesOnlyWhenTheRegisterHoldsWhatNoArchiveHolds) {
         // The archive's own bytes, as an export writes them; and they load whole.
         const std::string rescued = read_file(r.name);
         EXPECT_EQ(read_file(kSave), before.at("save.txt"));
-        ASSERT_TRUE(output(root));
+        ASSERT_TRUE(export_archive(root));
         EXPECT_EQ(rescued, read_file(kSave));
         std::filesystem::rename(r.name, kSave);
-        archive_load_forget_for_tests();
+        test::forget_archive();
         Node* again = fresh_register();
         dev.boxes.clear();
         load(again);

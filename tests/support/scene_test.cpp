@@ -3,7 +3,7 @@
 #include "console/win32-API.h"
 #include "screens/scene.h"
 #include "store/DRAVO.h"
-#include "store/archive_testing.h"
+#include "support/archive_reset.h"
 #include "support/cards.h"
 
 namespace test {
@@ -58,7 +58,7 @@ SceneTest::SceneTest() {
     // After a confirmed exit the register is already freed and root is null.
     if (root != nullptr) delete_all(root);
     root = make_sentinel();
-    archive_load_forget_for_tests();
+    test::forget_archive();
     click_position = ClickCoord{{0, 0}, {0, 0}};
     initialize();
     dev.frames.clear();
