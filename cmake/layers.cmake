@@ -31,7 +31,7 @@ card_sources(CARD_STORE_SOURCES store
              record_arena.cpp register_dirty.cpp rescue.cpp token_stream.cpp)
 card_sources(CARD_PANELS_SOURCES screens FrontEnd.cpp FrontEnd_panels.cpp)
 card_sources(CARD_SCREENS_SOURCES screens
-             scene.cpp scene_administrator_cards.cpp scene_administrator_entry.cpp
+             archive_boxes.cpp scene.cpp scene_administrator_cards.cpp scene_administrator_entry.cpp
              scene_framework.cpp scene_key_entry.cpp scene_machine.cpp scene_start_exit.cpp
              scene_student_login.cpp scene_student_password.cpp scene_student_records.cpp)
 
