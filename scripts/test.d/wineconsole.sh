@@ -23,7 +23,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
 fi
 start=$SECONDS
-"$top/scripts/windows-build" "$top" card_manager console_watch gbk_pieces
+"$top/scripts/windows-build" "$top" card_manager console_watch gbk_bytewise
 
 work=$out/wineconsole
 rm -rf "$work"
@@ -129,22 +129,22 @@ in_console() {
 # console; each byte that is no part of a character shows as one "?", as on POSIX; a
 # lone first byte before a cursor move shows as "?" where it stood, and the text after
 # the move starts clean. Through a pipe the bytes pass unchanged.
-mkdir "$work/pieces"
-in_console "$work/pieces" "$out/tests/gbk_pieces.exe"
+mkdir "$work/bytewise"
+in_console "$work/bytewise" "$out/tests/gbk_bytewise.exe"
 wait_for "the program's end" 60 test -f "$watched/end.txt"
-pieces_hold() {
+bytewise_holds() {
     local want=$1 got=${2%"${2##*[! ]}"}
     [ "$got" = "$want" ] || fail "GBK written a byte at a time: the console holds \"$got\" where" \
                                  "\"$want\" belongs"
 }
-pieces_hold "校园卡 ok" "$(row 0)"
-pieces_hold "?" "$(row 1)"
-pieces_hold "end" "$(row 2)"
-pieces_hold "?|??|??|?P|?啊|" "$(row 3)"
-pieces_hold "张?" "$(row 4)"
-pieces_hold "学号" "$(row 5)"
+bytewise_holds "校园卡 ok" "$(row 0)"
+bytewise_holds "?" "$(row 1)"
+bytewise_holds "end" "$(row 2)"
+bytewise_holds "?|??|??|?P|?啊|" "$(row 3)"
+bytewise_holds "张?" "$(row 4)"
+bytewise_holds "学号" "$(row 5)"
 gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
-wine "$out/tests/gbk_pieces.exe" |
+wine "$out/tests/gbk_bytewise.exe" |
     cmp -s - <(gbk '校园卡 ok'; printf '\r\n\x81\r\nend\r\n\x80|\xFF\xFF|\xAA\xA1|\xFE\x50|\xFE\xB0\xA1|\r\n'
                gbk 张; printf '\xB0'; gbk 学号; printf '\r\n') ||
     fail "GBK written a byte at a time to a pipe: the bytes changed"
