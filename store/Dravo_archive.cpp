@@ -226,16 +226,12 @@ bool read_list(Reader& r, Node& node, bool consume, std::string& site) {
 // The whole cards of a read, in the file's order, and whether it went to the end.
 struct Loaded {
     std::vector<Node*> cards;
-    std::vector<PlainPassword> plain_passwords;  // hashed together once a read is chosen
+    std::vector<PlainPassword> plain_passwords;  // hashed together once the read ends
     std::vector<std::pair<uint64_t, size_t>> plain_at;  // each one's place in the file
     bool whole = false;
     bool too_long = false;  // it stopped at a text or token longer than any it holds
     bool placed = true;     // the places are known
 };
-
-void free_cards(const std::vector<Node*>& cards) {
-    for (Node* n : cards) free_lone_node(n);
-}
 
 // Reads card by card and stops at the first field that cannot be read; a card is kept
 // only when it is whole, lists included.
@@ -428,10 +424,7 @@ void input(Node* root, const PasswordProgress& progress) {
     // The form of the texts. A marked archive is read `escaped`: a token there that
     // begins with '%' is always one of our escapes, so one that is no well-formed escape
     // is damage. An unmarked archive is read `plain`, every token its text as it stands,
-    // '%' or not, as every writer of the format has it. Only when it cannot be read whole
-    // that way is it read again as `unmarked_escapes`, what earlier runs wrote: escaped
-    // texts without the mark, among plain ones that may begin with '%'; so there a token
-    // that is no escape is taken as it stands. No archive that reads plain is decoded.
+    // '%' or not, as every writer of the format has it: it is never decoded.
     // A seek that fails leaves the file at no known place: what follows is not read.
     errno = 0;
     Form form;
@@ -442,17 +435,7 @@ void input(Node* root, const PasswordProgress& progress) {
         return;
     }
     Loaded got = read_cards(f, form);
-    bool unreadable = std::ferror(f) != 0;
-    if (!got.whole && !unreadable && form == Form::plain) {
-        if (std::fseek(f, 0, SEEK_SET) != 0) {
-            unreadable = true;
-        } else {
-            Loaded earlier = read_cards(f, Form::unmarked_escapes);
-            if (earlier.whole) std::swap(got, earlier);
-            free_cards(earlier.cards);
-            unreadable = std::ferror(f) != 0;
-        }
-    }
+    const bool unreadable = std::ferror(f) != 0;
     const int read_error = errno;
     // Read in place by another writer meanwhile, it may have given a mix of two archives.
     platform::FileInfo by_fd, by_name;

@@ -136,11 +136,7 @@ Read read(TokenReader& in, Form form, std::string& out) {
     }
     out.clear();
     Piece piece = decode_piece(p, n, out);
-    if (piece == Piece::bad) {
-        if (form == Form::escaped) return Read::bad;  // only a marked archive's % is surely ours
-        out.assign(p, n);
-        return Read::text;
-    }
+    if (piece == Piece::bad) return Read::bad;
     while (piece == Piece::more) {
         if (out.size() > kMaxText) return Read::too_long;
         if (!in.next(p, n, kMaxText)) return in.too_long() ? Read::too_long : Read::bad;

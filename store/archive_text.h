@@ -16,9 +16,8 @@ namespace archive_text {
 constexpr size_t kMaxToken = 99;
 
 enum class Form {
-    plain,             // every text one token, read as it stands
-    escaped,           // marked: texts a token cannot carry are escaped
-    unmarked_escapes,  // what earlier runs wrote: escaped texts without the mark
+    plain,    // every text one token, read as it stands
+    escaped,  // marked: texts a token cannot carry are escaped
 };
 
 // Whether the plain form carries the text: 1 to 99 bytes, none of them white space.
@@ -38,7 +37,7 @@ bool put(TokenWriter& out, const std::string& s, Form form);
 constexpr size_t kMaxText = 4096;
 
 enum class Read { text, end, bad, too_long };
-// One text, which in the escaped forms may span several tokens; `end` when no token is
+// One text, which in the escaped form may span several tokens; `end` when no token is
 // left, `bad` when the text is cut off or is no escape of ours, `too_long` when it
 // passes kMaxText bytes.
 Read read(TokenReader& in, Form form, std::string& out);

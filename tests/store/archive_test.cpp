@@ -563,12 +563,11 @@ TEST_F(Archive, MalformedFilesKeepTheCardsBeforeTheFaultAndSaySo) {
         {"marked, with CR LF", "%NELK-ARCHIVE texts escaped as %XX\r\n%a%20b c d e 5\r\n0.000000 0 100000005 0 0 $\r\n0\r\n0\r\n", {5}, true},
         {"the mark alone", kMark, {}, true},
         {"the mark with more on its line", "%NELK-ARCHIVE texts escaped as %XX 7\n0.000000 0 100000007 0 0 $\n0\n0\n", {}, false},
-        // Earlier runs wrote escapes without the mark; where the plain tokens cannot
-        // be read, the archive is read that way.
-        // When neither reading is whole, the plain one stands, whichever read further.
-        {"neither whole, the second further", good + "%a% %b c d e 2\n0.000000 0 100000002 0 0 $\n0\n0\n" + card3 + "x", {1}, false},
-        {"neither whole, the plain further", good + "%a% c d e 2\n0.000000 0 100000002 0 0 $\n0\n0\n" + card3 + "x", {1, 2, 3}, false},
-        {"an earlier run's long text", good + "%" + std::string(97, 'x') + "% %yy c d e 6\n0.000000 0 100000006 0 0 $\n1\n1.000000 % 20200101\n0\n", {1, 6}, true},
+        // Without the mark no text is decoded, even where only the escapes would let
+        // the archive be read whole.
+        {"unmarked: escapes stop the load", good + "%a% %b c d e 2\n0.000000 0 100000002 0 0 $\n0\n0\n" + card3 + "x", {1}, false},
+        {"unmarked: texts with % read as they stand", good + "%a% c d e 2\n0.000000 0 100000002 0 0 $\n0\n0\n" + card3 + "x", {1, 2, 3}, false},
+        {"unmarked: a long text in escapes is not decoded", good + "%" + std::string(97, 'x') + "% %yy c d e 6\n0.000000 0 100000006 0 0 $\n1\n1.000000 % 20200101\n0\n", {1}, false},
     };
     for (const Malformed& m : cases) {
         write_file(kSave, m.file);
@@ -596,11 +595,6 @@ TEST_F(Archive, MalformedFilesKeepTheCardsBeforeTheFaultAndSaySo) {
     EXPECT_FALSE(find(*root_, 3)->card.get_indoor());
     EXPECT_FALSE(find(*root_, 3)->card.get_activation());
     EXPECT_EQ(find(*root_, 4)->card.get_student().get_name(), "%a%zz");
-    write_file(kSave, cases.back().file);
-    Node* earlier = fresh_register();
-    load(earlier);
-    EXPECT_EQ(find(*earlier, 6)->card.get_student().get_name(), std::string(97, 'x') + "yy");
-    EXPECT_EQ(records(find(*earlier, 6)->consume_head), (std::vector<Record>{{1, "", 20200101}}));
 }
 
 TEST_F(Archive, BalancesAndAmountsMustBeFiniteDecimals) {
@@ -1074,9 +1068,6 @@ TEST_F(Archive, ASeekThatFailsAtLoadIsAReadFailure) {
     const std::vector<Case> cases = {
         {"back to the start after the head", "%25odd" + rest + "f g h i 2\n0.000000 0 100000002 0 0 $\n0\n0\n",
          {{failing_calls::Call::fseek, 1}, {failing_calls::Call::rewind, 1}}},
-        {"back to the start for the second reading",
-         std::string(99, 'n') + " %" + std::string(97, 'c') + "% %ccc m k 2\n0.000000 0 100000002 0 0 $\n0\n0\n",
-         {{failing_calls::Call::fseek, 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
