@@ -1,5 +1,6 @@
 // The import file: one student a line, five blank-separated fields, each line reported
 // on a row of its own. A number that already has a card gets no second one.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/file_api.h"
 #include "screens/FrontEnd.h"
 #include "store/DRAVO.h"
+#include "store/archive_numbers.h"
 #include "store/archive_text.h"
 #include "store/file_replace.h"
 
@@ -101,13 +103,10 @@ private:
 
     // Decimal digits only, at most 2147483647.
     static bool number(const std::string& text, int& out) {
-        if (text.empty()) return false;
-        long long v = 0;
-        for (char c : text) {
-            if (c < '0' || c > '9') return false;
-            v = v * 10 + (c - '0');
-            if (v > 2147483647LL) return false;
-        }
+        int64_t v;
+        if (!archive_numbers::parse_int64(text.data(), text.size(), 0, INT32_MAX, v,
+                                          archive_numbers::Sign::none))
+            return false;
         out = int(v);
         return true;
     }

@@ -1,8 +1,9 @@
 #include "store/archive_numbers.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace archive_numbers {
@@ -155,26 +156,15 @@ bool parse_8(const char* p, uint32_t& out) {
     return true;
 }
 
-}  // namespace
-
-bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out) {
-    uint32_t eight;
-    if (n == 8 && parse_8(p, eight) && int64_t(eight) >= lo && int64_t(eight) <= hi) {
-        out = eight;
-        return true;
-    }
-    size_t i = 0;
+// The whole token as an integer in [lo, hi], through from_chars; false otherwise.
+bool integer_token(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out, Sign sign) {
+    const char* const end = p + n;
     bool negative = false;
-    if (i < n && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
-    if (i == n) return false;
-    while (i + 1 < n && p[i] == '0') ++i;
-    if (n - i > 19) return false;  // 19 digits fit 64 bits unsigned; more is out of range
-    uint64_t v = 0;
-    for (; i < n; ++i) {
-        const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - '0';
-        if (d > 9) return false;
-        v = v * 10 + d;
-    }
+    if (sign == Sign::allowed && p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    // Unsigned, so from_chars takes no sign of its own: digits only.
+    uint64_t v;
+    const std::from_chars_result r = std::from_chars(p, end, v);
+    if (r.ec != std::errc() || r.ptr != end) return false;
     // The magnitude INT64_MIN has is one more than INT64_MAX's.
     if (v > uint64_t(INT64_MAX) + (negative ? 1 : 0)) return false;
     const int64_t value = negative && v > 0 ? -int64_t(v - 1) - 1 : int64_t(v);
@@ -183,20 +173,8 @@ bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out) 
     return true;
 }
 
-bool parse_int(const char* p, size_t n, int& out) {
-    int64_t v;
-    if (!parse_int64(p, n, INT32_MIN, INT32_MAX, v)) return false;
-    out = int(v);
-    return true;
-}
-
-// Exact powers of ten, for the quick decimal path below.
-const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // An optional sign, then digits with at most one point among them.
-static bool is_decimal(const char* p, size_t n) {
+bool is_decimal(const char* p, size_t n) {
     size_t i = (n > 0 && (p[0] == '+' || p[0] == '-')) ? 1 : 0;
     bool digit = false, point = false;
     for (; i < n; ++i) {
@@ -210,62 +188,73 @@ static bool is_decimal(const char* p, size_t n) {
     return digit;
 }
 
-bool parse_double(const char* p, size_t n, double& out) {
-    // What the writer writes: up to nine digits, a point, six digits. The digits make an
-    // integer below 2^53, so one division by 10^6 rounds as the library does.
-    if (n >= 8 && n <= 16 && p[n - 7] == '.') {
-        const size_t whole_digits = n - 7;
-        uint64_t whole = 0;
-        bool ok = true;
-        for (size_t i = 0; i < whole_digits; ++i) {
-            const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - '0';
-            ok = ok && d <= 9;
-            whole = whole * 10 + d;
-        }
-        char decimals[8] = {'0', '0'};
-        std::memcpy(decimals + 2, p + n - 6, 6);
-        uint32_t frac;
-        if (ok && parse_8(decimals, frac)) {
-            out = double(whole * 1000000 + frac) / 1e6;
-            return true;
-        }
+// The whole token as a finite decimal amount, through from_chars; false otherwise.
+bool amount_token(const char* p, size_t n, double& out) {
+    // The grammar is checked here: from_chars would also take infinity and NaN.
+    if (!is_decimal(p, n)) return false;
+    const bool negative = p[0] == '-';
+    const char* const first = p + (p[0] == '+' ? 1 : 0);
+    const char* const end = p + n;
+    double v;
+    const std::from_chars_result r = std::from_chars(first, end, v, std::chars_format::fixed);
+    if (r.ptr != end) return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small to tell from zero reads as zero, as the runtime library has it;
+        // too large for a double is refused.
+        const char* digit = first + (negative ? 1 : 0);
+        while (digit != end && (*digit == '0' || *digit == '.')) ++digit;
+        const bool below_one = std::find(first, end, '.') < digit;
+        if (!below_one) return false;
+        v = negative ? -0.0 : 0.0;
+    } else if (r.ec != std::errc()) {
+        return false;
     }
-    // digits[.digits] whose digits make an integer below 2^53, with at most 22 of them
-    // after the point: integer and power of ten are exact doubles, so one division
-    // rounds correctly, as the library's conversion does.
-    size_t i = 0;
-    bool negative = false;
-    if (i < n && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
-    uint64_t v = 0;
-    size_t digits = 0, after_point = 0;
-    bool point = false, quick = true;
-    for (; i < n && quick; ++i) {
+    out = v;
+    return true;
+}
+
+// What the writer writes for an amount: up to nine digits, a point, six digits. The
+// digits make an integer below 2^53, so one division by 10^6 rounds as from_chars does.
+// False for any other form.
+bool written_amount(const char* p, size_t n, double& out) {
+    if (n < 8 || n > 16 || p[n - 7] != '.') return false;
+    uint64_t whole = 0;
+    for (size_t i = 0; i < n - 7; ++i) {
         const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - '0';
-        if (d <= 9) {
-            v = v * 10 + d;
-            if (++digits > 15) quick = false;
-            if (point) ++after_point;
-        } else if (p[i] == '.' && !point) {
-            point = true;
-        } else {
-            quick = false;
-        }
+        if (d > 9) return false;
+        whole = whole * 10 + d;
     }
-    if (quick && digits > 0 && after_point <= 22) {
-        const double d = double(v) / kPow10[after_point];
-        out = negative ? -d : d;
+    char decimals[8] = {'0', '0'};
+    std::memcpy(decimals + 2, p + n - 6, 6);
+    uint32_t frac;
+    if (!parse_8(decimals, frac)) return false;
+    out = double(whole * 1000000 + frac) / 1e6;
+    return true;
+}
+
+}  // namespace
+
+// The writer's own forms (the eight digits of a date, the "%f" of an amount) take a
+// quick path; on 10 million records it keeps the load as fast as it was before
+// from_chars read the rest.
+bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out, Sign sign) {
+    uint32_t eight;
+    if (n == 8 && parse_8(p, eight) && int64_t(eight) >= lo && int64_t(eight) <= hi) {
+        out = eight;
         return true;
     }
-    // Anything else must still be a plain decimal, as the writer's "%f" is: no
-    // exponent, hex, infinity or NaN, and finite once converted.
-    if (!is_decimal(p, n)) return false;
-    char tmp[512];
-    if (n >= sizeof tmp) return false;
-    std::memcpy(tmp, p, n);
-    tmp[n] = '\0';
-    char* end = nullptr;
-    out = std::strtod(tmp, &end);
-    return end == tmp + n && std::isfinite(out);
+    return integer_token(p, n, lo, hi, out, sign);
+}
+
+bool parse_int(const char* p, size_t n, int& out) {
+    int64_t v;
+    if (!parse_int64(p, n, INT32_MIN, INT32_MAX, v)) return false;
+    out = int(v);
+    return true;
+}
+
+bool parse_double(const char* p, size_t n, double& out) {
+    return written_amount(p, n, out) || amount_token(p, n, out);
 }
 
 }  // namespace archive_numbers

@@ -15,10 +15,17 @@ constexpr size_t kMaxFixed = 400;  // "%f" of the largest double needs 317 bytes
 size_t format_int(int64_t v, char* out);
 size_t format_fixed6(double x, char* out);
 
-// Each takes the whole token p[0..n) or answers false. An amount is a finite decimal
-// (sign, digits, at most one point): no exponent, hex, infinity or NaN.
-bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out);
+enum class Sign { allowed, none };
+
+// Each takes the whole token p[0..n) or answers false, leaving out as it was.
+// An integer: decimal digits, after one '+' or '-' where `sign` allows it, within
+// [lo, hi].
+bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out,
+                 Sign sign = Sign::allowed);
+// The archive's int fields: the whole 32-bit range, sign allowed.
 bool parse_int(const char* p, size_t n, int& out);
+// An amount is a finite decimal (sign, digits, at most one point): no exponent, hex,
+// infinity or NaN. Rounded as the runtime library's strtod rounds.
 bool parse_double(const char* p, size_t n, double& out);
 
 }  // namespace archive_numbers

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/crypto_api.h"
+#include "store/archive_numbers.h"
 #include "store/pbkdf2.h"
 
 namespace password_hash {
@@ -70,20 +71,18 @@ static bool parse(const std::string& token, Parsed& parsed) {
     if (at == 0) return false;
     std::size_t dollar = token.find('$', at);
     if (dollar == std::string::npos) return false;
-    std::string count = token.substr(at, dollar - at);
-    if (count.empty() || count.size() > 9 || count[0] == '0') return false;
-    uint32_t iterations = 0;
-    for (char c : count) {
-        if (c < '0' || c > '9') return false;
-        iterations = iterations * 10 + static_cast<uint32_t>(c - '0');
-    }
-    if (iterations > kMaxIterations) return false;
+    // The count has no leading zero, so each count has one spelling.
+    if (token[at] == '0') return false;
+    int64_t iterations = 0;
+    if (!archive_numbers::parse_int64(token.data() + at, dollar - at, 1, kMaxIterations,
+                                      iterations, archive_numbers::Sign::none))
+        return false;
     at = dollar + 1;
     dollar = token.find('$', at);
     if (dollar == std::string::npos) return false;
     if (!unbase64(token.substr(at, dollar - at), parsed.salt, kSaltBytes)) return false;
     if (!unbase64(token.substr(dollar + 1), parsed.hash, kHashBytes)) return false;
-    parsed.iterations = iterations;
+    parsed.iterations = uint32_t(iterations);
     return true;
 }
 
