@@ -19,7 +19,7 @@
 #include "store/Class.h"
 #include "store/DRAVO.h"
 #include "store/password_hash.h"
-#include "store/pbkdf2.h"
+#include "store/password_token.h"
 
 namespace {
 

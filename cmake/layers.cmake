@@ -11,17 +11,17 @@ function(card_sources variable folder)
     set(${variable} ${ARGN} PARENT_SCOPE)
 endfunction()
 
-card_sources(CARD_PLATFORM_COMMON_SOURCES platform gbk.cpp rand.cpp way_out.cpp)
+card_sources(CARD_PLATFORM_COMMON_SOURCES platform gbk.cpp rand.cpp shutdown_hook.cpp)
 # The stand-in console over a terminal, and the POSIX system calls.
 card_sources(CARD_PLATFORM_STANDIN_CONSOLE_SOURCES platform/posix
              console.cpp cp936.cpp gbk_text.cpp term_input.cpp us_keyboard.cpp)
 card_sources(CARD_PLATFORM_POSIX_SYSTEM_SOURCES platform/posix
              crypto.cpp files.cpp terminal_box.cpp terminal_device.cpp terminal_render.cpp
-             terminal_signals.cpp terminal_wait.cpp way_out.cpp)
+             terminal_signals.cpp terminal_wait.cpp shutdown_hook.cpp)
 # The Windows console, and the Windows system calls.
 card_sources(CARD_PLATFORM_WINDOWS_CONSOLE_SOURCES platform/windows console.cpp)
 card_sources(CARD_PLATFORM_WINDOWS_SYSTEM_SOURCES platform/windows
-             crypto.cpp files.cpp gbk_wide.cpp way_out.cpp)
+             crypto.cpp files.cpp gbk_wide.cpp shutdown_hook.cpp)
 card_sources(CARD_CONSOLE_SOURCES console
              button.cpp frame.cpp screen_text.cpp textbox.cpp win32-API.cpp)
 card_sources(CARD_STORE_SOURCES store

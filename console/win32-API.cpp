@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/way_out.h"
+#include "platform/shutdown_hook.h"
 
 HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
 HANDLE hIn = GetStdHandle(STD_INPUT_HANDLE);
@@ -47,7 +47,7 @@ void read_next() {
     // A read that fails once fails again (standard input is no console, or it is gone):
     // retrying would spin for ever. No one is left to answer: what the register holds
     // unwritten is rescued first.
-    const std::string said = platform::run_way_out_hook();
+    const std::string said = platform::run_shutdown_hook();
     give_back_console();
     std::fputs("card manager: console input cannot be read\n", stderr);
     if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());

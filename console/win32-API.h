@@ -40,7 +40,7 @@ void give_back_console();
 
 // Reads one console input record into inRec; an interrupt (platform::is_interrupt) that
 // came while release() waited is read first. When the read delivers none, runs the
-// way-out hook, gives the console back and ends the program with status 3 and a message
+// shutdown hook, gives the console back and ends the program with status 3 and a message
 // on standard error.
 void read_record();
 

@@ -20,9 +20,9 @@ bool pbkdf2_sha256(const std::string& password, const unsigned char* salt,
                    std::size_t salt_len, uint32_t iterations, unsigned char* out,
                    std::size_t out_len);
 
-// Whether the `len` bytes at a and at b are the same, in a time that does not depend on
-// where they differ.
-bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t len);
+// CRYPTO_memcmp: whether the `len` bytes at a and b are equal, in a time that does not
+// depend on where they differ.
+bool constant_time_equal(const unsigned char* a, const unsigned char* b, std::size_t len);
 
 // Overwrites the `len` bytes at `p` with zeros, as no optimiser may leave out.
 void wipe(void* p, std::size_t len);

@@ -14,24 +14,23 @@ namespace platform {
 
 enum class FileKind { absent, regular, folder, other };
 
-// What stands at a name (after its links) or behind an open file.
+// What stat, lstat or fstat found.
 struct FileInfo {
     FileKind kind = FileKind::absent;
     unsigned mode = 0;  // the permission bits, set-id bits included
     unsigned long owner = 0, group = 0;
-    // Which file it is, and which state of it: a file that another writer replaced or
-    // changed differs in one of these.
+    // Which file (device, inode) in which state (size, mtime): a file that another writer
+    // replaced or changed differs in one of these.
     uint64_t device = 0, inode = 0, size = 0;
     int64_t modified_ns = 0;
 };
 
-// Whether something stands there that is no regular file: what is neither read nor
-// replaced.
+// Whether it is a folder or another non-regular file: what is neither read nor replaced.
 inline bool is_irregular(const FileInfo& info) {
     return info.kind == FileKind::folder || info.kind == FileKind::other;
 }
 
-// Whether two looks found one file in one state.
+// Whether two stat results are one file (device, inode, kind) in one state (size, mtime).
 inline bool same_file(const FileInfo& a, const FileInfo& b) {
     return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&
            a.modified_ns == b.modified_ns;
@@ -56,16 +55,16 @@ unsigned long own_pid();
 bool process_alive(unsigned long pid);
 bool could_be_pid(unsigned long n);
 
-// What is at `path`, links followed. An absent file is no failure: true, kind absent.
-bool look_at(const std::string& path, FileInfo& info);
+// stat: what is at `path`, links followed. ENOENT is no failure: true, kind absent.
+bool stat_file(const std::string& path, FileInfo& info);
 
-// What is at `name` itself, a symbolic link being `other`; absent as for look_at.
-bool look_at_name(const std::string& name, FileInfo& info);
+// lstat: what is at `name` itself, a symbolic link being `other`; absent as for stat_file.
+bool lstat_file(const std::string& name, FileInfo& info);
 
-// What the open file `f` is.
-bool look_at(FILE* f, FileInfo& info);
+// fstat of the open file `f`.
+bool fstat_file(FILE* f, FileInfo& info);
 
-// Whether this user may write the file at `path`.
+// access(W_OK): whether this user may write the file at `path`.
 bool may_write(const std::string& path);
 
 // The file that `path` leads to through any symbolic links, there or not. False when a
@@ -73,35 +72,35 @@ bool may_write(const std::string& path);
 // not end gives ELOOP. Where the system leaves links to itself, `target` is `path`.
 bool follow_links(const std::string& path, std::string& target, int& error);
 
-// A new file under `name`, created exclusively and never through a name that is there
-// already (a symbolic link included), in text or binary mode; with the owner, group and
+// Creates `name` with O_CREAT|O_EXCL (so never through a symbolic link), in text or
+// binary mode, and opens it for writing; with the owner, group and
 // mode of `like` as far as the system allows when given, else readable and writable by
 // its owner alone. It is created with no permission that it will not keep (the umask may
 // take more). Nothing is left at `name` when it fails.
-FILE* create_new(const std::string& name, const FileInfo* like, bool text);
+FILE* create_exclusive(const std::string& name, const FileInfo* like, bool text);
 
-// Puts what has been written to `f` on the disk.
-bool sync_to_disk(FILE* f);
+// fsync of the file that `f` writes; flush `f` before.
+bool fsync_file(FILE* f);
 
-// Empties the file `f` writes and puts it back at its start.
-bool empty_file(FILE* f);
+// fflush, ftruncate to 0 and rewind of `f`.
+bool truncate_file(FILE* f);
 
-// Puts the last renames in `folder` on the disk where the system needs that; a folder
-// that cannot be synced is no failure.
-void sync_folder(const std::string& folder);
+// fsync of `folder`, so that its last renames and links are on the disk; nothing where
+// the system needs none. A folder that cannot be synced is no failure.
+void fsync_folder(const std::string& folder);
 
-// A second name `to` for the file at `from`; fails with EEXIST when `to` is taken.
+// A hard link `to` to the file at `from`; fails with EEXIST when `to` is taken.
 bool hard_link(const std::string& from, const std::string& to);
 
-// Renames `from` to `to`, replacing a file there.
-bool move_into_place(const std::string& from, const std::string& to, Failure& why);
+// rename: `from` to `to`, atomically replacing a file there.
+bool rename_file(const std::string& from, const std::string& to, Failure& why);
 
 // Reads up to `n` bytes of `f` into `buf`, trying a read that a signal interrupted
 // again. The count read: short only at the end of the file, or at a read error, which
 // leaves ferror(f) set and errno telling.
 size_t read_bytes(FILE* f, void* buf, size_t n);
 
-// Gives the file at `name` the permission bits `mode`.
+// chmod of the file at `name` to `mode`.
 bool set_mode(const std::string& name, unsigned mode);
 
 // An exclusive lock on a lock file, held while this process keeps it: the system lets
@@ -118,12 +117,12 @@ HeldLock* take_lock(const std::string& name, int wait_ms, FileKind& kind, Failur
 // Lets the lock go and closes its file; null is no lock.
 void release_lock(HeldLock* lock);
 
-// Removes the file `name`, never a folder; a failure is not reported.
-void remove_name(const std::string& name);
+// unlink of the file `name`, never a folder; a failure is not reported.
+void unlink_file(const std::string& name);
 
-// The names in `folder` ("." and ".." among them where the system lists them); none
-// when it cannot be read.
-std::vector<std::string> names_in(const std::string& folder);
+// readdir: the names in `folder` ("." and ".." among them where the system lists
+// them); none when it cannot be opened.
+std::vector<std::string> list_folder(const std::string& folder);
 
 }  // namespace platform
 

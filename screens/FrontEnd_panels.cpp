@@ -68,7 +68,7 @@ bool run_guard(const Guard& g) {
     if (checked == 0) {
         // The reader refuses anything else and says why.
         platform::FileInfo there;
-        const bool regular = platform::look_at(g.path, there) && there.kind == platform::FileKind::regular;
+        const bool regular = platform::stat_file(g.path, there) && there.kind == platform::FileKind::regular;
         say(g, regular ? "有访问权限，即将导入……" : "该处不是普通文件，无法导入！");
         return true;
     }

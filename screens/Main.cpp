@@ -1,9 +1,9 @@
 #include "console/win32-API.h"
-#include "platform/way_out.h"
+#include "platform/shutdown_hook.h"
 #include "screens/scene.h"
 
 int main() {
-    platform::on_way_out(rescue_at_way_out);
+    platform::set_shutdown_hook(rescue_at_shutdown);
     initialize();
     scene_welcome();
 }

@@ -20,9 +20,9 @@ void scene_welcome();
 void scene_input();
 void scene_sign_out();
 void scene_ouput();
-// The way-out hook (platform/way_out.h): the rescue file, then the console given back;
+// The shutdown hook (platform/shutdown_hook.h): the rescue file, then the console given back;
 // gives the line for standard error.
-std::string rescue_at_way_out();
+std::string rescue_at_shutdown();
 
 // Card machine.
 void scene_machine_choice();

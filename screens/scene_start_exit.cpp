@@ -89,7 +89,7 @@ void scene_sign_out() {
                         leave(no)});
 }
 
-std::string rescue_at_way_out() {
+std::string rescue_at_shutdown() {
     const Rescue r = write_rescue(root);
     give_back_console();
     switch (r.outcome) {

@@ -312,7 +312,7 @@ namespace {
 bool put_converted(FILE* from, FILE* to) {
     // Unbuffered: a buffer of the stream's own would keep the passwords it held.
     platform::FileInfo about;
-    if (std::setvbuf(from, nullptr, _IONBF, 0) != 0 || !platform::look_at(from, about)) return false;
+    if (std::setvbuf(from, nullptr, _IONBF, 0) != 0 || !platform::fstat_file(from, about)) return false;
     uint64_t done = 0;
     std::string skipped;
     for (const ArchiveMemory::Converted& c : memory.converted) {
@@ -338,7 +338,7 @@ bool write_archive(FILE* f, Node* root) {
     // archive is written again, marked, with that text escaped. One walk for the usual
     // register, where a walk of its own to decide would cost as much.
     if (put_subtree(o, root->rson, Form::plain)) return o.finish();
-    if (!o.finish() || !empty_file(f)) return false;
+    if (!o.finish() || !truncate_file(f)) return false;
     archive_text::put_mark(o);
     put_subtree(o, root->rson, Form::escaped);
     return o.finish();
@@ -351,7 +351,7 @@ bool output(Node* root) {
     // is kept where no export replaces it. No copy kept holds a password in clear that
     // the load hashed: where the load had all of them, their tokens stand in their
     // places; where it had not, the copy is its owner's alone.
-    const bool whole = memory.knows == Knows::whole;
+    const bool whole = memory.state == ArchiveState::whole;
     Replacement r;
     r.keep = whole ? KeepOld::as_bak : KeepOld::under_own_name;
     r.known = whole ? &memory.archive : nullptr;
@@ -370,7 +370,8 @@ bool output(Node* root) {
     if (r.changed) {
         told.because = memory.written_last ? KeptBecause::changed_since_export : KeptBecause::changed_since_load;
     } else if (r.keep == KeepOld::under_own_name && !r.kept.empty()) {
-        told.because = memory.knows == Knows::nothing ? KeptBecause::not_loaded : KeptBecause::loaded_in_part;
+        told.because = memory.state == ArchiveState::nothing ? KeptBecause::not_loaded
+                                                              : KeptBecause::loaded_in_part;
         told.note.clear_passwords = r.kept_mode != 0 && !r.kept.empty();
         told.note.owner_only = r.kept_mode_taken;
     } else if (!r.bak_refused.empty()) {
@@ -380,7 +381,7 @@ bool output(Node* root) {
         told.kept_told = false;
     }
     memory.forget();
-    memory.knows = Knows::whole;
+    memory.state = ArchiveState::whole;
     memory.archive = r.written;
     memory.written_last = true;
     mark_register_clean();
@@ -409,7 +410,7 @@ void input(Node* root, const PasswordProgress& progress) {
             if (!was_dirty) mark_register_clean();
         }
     } keep_clean;
-    memory.knows = Knows::part;
+    memory.state = ArchiveState::part;
     platform::FileInfo seen;
     FILE* f = platform::open_to_read(platform::save_path, false, seen);
     if (f == nullptr) {
@@ -439,8 +440,8 @@ void input(Node* root, const PasswordProgress& progress) {
     const int read_error = errno;
     // Read in place by another writer meanwhile, it may have given a mix of two archives.
     platform::FileInfo by_fd, by_name;
-    const bool changed = !unreadable && (!platform::look_at(f, by_fd) || !same_file(by_fd, seen) ||
-                                         !platform::look_at(platform::save_path, by_name) ||
+    const bool changed = !unreadable && (!platform::fstat_file(f, by_fd) || !same_file(by_fd, seen) ||
+                                         !platform::stat_file(platform::save_path, by_name) ||
                                          !same_file(by_name, seen));
     std::fclose(f);
     change_passwords(got.plain_passwords, progress);
@@ -448,7 +449,7 @@ void input(Node* root, const PasswordProgress& progress) {
     for (Node* n : got.cards) add(*root, *n);
     const bool whole = got.whole && !unreadable && !changed;
     if (whole) {
-        memory.knows = Knows::whole;
+        memory.state = ArchiveState::whole;
         memory.archive = seen;
         memory.written_last = false;
     }

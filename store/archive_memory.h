@@ -9,13 +9,13 @@
 
 #include "platform/file_api.h"
 
-// What the register knows of the archive on disk: nothing (no load this run), that the
-// load did not take it whole, or which file in which state it holds whole (`archive`):
-// the one loaded, or the one written last.
-enum class Knows { nothing, part, whole };
+// The archive's state as this run has it: nothing (no load this run), part (the load
+// did not take it whole), or whole (`archive` is the stat of the file held whole: the one
+// loaded, or the one written last).
+enum class ArchiveState { nothing, part, whole };
 
 struct ArchiveMemory {
-    Knows knows = Knows::nothing;
+    ArchiveState state = ArchiveState::nothing;
     platform::FileInfo archive;
     bool written_last = false;  // `archive` is the one this run wrote
 

@@ -21,44 +21,45 @@ namespace {
 
 const char kNew[] = ".new";
 
-// A file's folder and its name there.
-struct Place {
-    std::string folder, base;
+// A path's dirname and basename.
+struct PathParts {
+    std::string dir, base;
 };
 
-Place place_of(const std::string& path) {
+PathParts split_path(const std::string& path) {
     const size_t cut = path.find_last_of("/\\");
     if (cut == std::string::npos) return {".", path};
     return {path.substr(0, cut), path.substr(cut + 1)};
 }
 
 using platform::FileInfo;
-using platform::remove_name;
+using platform::unlink_file;
 
 // The rename, with the reason of a failure.
-bool move_into_place(const std::string& from, const std::string& to, std::string& reason) {
+bool rename_file(const std::string& from, const std::string& to, std::string& reason) {
     platform::Failure why;
-    if (platform::move_into_place(from, to, why)) return true;
+    if (platform::rename_file(from, to, why)) return true;
     reason = why.words.empty() ? reason_of(why.error) : why.words;
     return false;
 }
 
-enum class Made { ok, not_created, not_written };
+// How far a create_exclusive and its write came.
+enum class Created { ok, not_created, not_written };
 
-// Creates `name`, fills it with `write` and syncs it; `made` is then what it is. Removes
+// Creates `name`, fills it with `write` and syncs it; `written` is then its fstat. Removes
 // it again on failure, and then `error` is the errno value of the step that failed.
-Made write_new(const std::string& name, const FileInfo* like, bool text,
-               const std::function<bool(FILE*)>& write, int& error, FileInfo* made = nullptr) {
-    FILE* f = platform::create_new(name, like, text);
+Created write_new(const std::string& name, const FileInfo* like, bool text,
+                  const std::function<bool(FILE*)>& write, int& error, FileInfo* written = nullptr) {
+    FILE* f = platform::create_exclusive(name, like, text);
     if (f == nullptr) {
         error = errno;
-        return Made::not_created;
+        return Created::not_created;
     }
     errno = 0;
     bool ok = write(f);
     int e = errno;
-    if (ok && (std::fflush(f) != 0 || !platform::sync_to_disk(f) ||
-               (made != nullptr && !platform::look_at(f, *made)))) {
+    if (ok && (std::fflush(f) != 0 || !platform::fsync_file(f) ||
+               (written != nullptr && !platform::fstat_file(f, *written)))) {
         ok = false;
         e = errno;
     }
@@ -66,10 +67,10 @@ Made write_new(const std::string& name, const FileInfo* like, bool text,
         ok = false;
         e = errno;
     }
-    if (ok) return Made::ok;
-    remove_name(name);
+    if (ok) return Created::ok;
+    unlink_file(name);
     error = e != 0 ? e : EIO;
-    return Made::not_written;
+    return Created::not_written;
 }
 
 // The bytes of the file `old` as it was seen, from `from`, as `rewrite` gives them, or
@@ -94,26 +95,25 @@ bool copy_into(FILE* to, const std::string& from, const FileInfo& old, const Rew
     return ok;
 }
 
-// A second name for the file at `path`, which goes on being there: a hard link where
-// the file system has them, else a copy; a new file that `rewrite` writes where it is
-// given. Created exclusively, so `name` must be free: `made` is not_created only when
-// it is taken. `reason` is why it failed.
-bool second_name(const std::string& path, const FileInfo& old, const std::string& name,
-                 const Rewrite& rewrite, Made& made, std::string& reason) {
-    made = Made::ok;
+// A hard link `name` to the file at `path`, else (no hard links there, or `rewrite`
+// given) a copy of it created exclusively, which `rewrite` writes where given. False on
+// failure with `reason` set; `made` is not_created only when `name` was taken.
+bool link_or_copy(const std::string& path, const FileInfo& old, const std::string& name,
+                  const Rewrite& rewrite, Created& made, std::string& reason) {
+    made = Created::ok;
     int error = EPERM;
     if (!rewrite) {
         if (platform::hard_link(path, name)) return true;
         error = errno;
     }
     if (error == EEXIST) {
-        made = Made::not_created;
+        made = Created::not_created;
     } else {
         bool refused = false;
         made = write_new(name, &old, false,
                          [&](FILE* f) { return copy_into(f, path, old, rewrite, refused); }, error);
-        if (made == Made::ok) return true;
-        if (made == Made::not_created && error != EEXIST) made = Made::not_written;  // not worth another name
+        if (made == Created::ok) return true;
+        if (made == Created::not_created && error != EEXIST) made = Created::not_written;  // not worth another name
         if (refused) {
             reason = reason_not_regular(platform::FileKind::other);
             return false;
@@ -129,15 +129,15 @@ std::string new_name(const std::string& stem, int n) {
 }
 constexpr int kNewNames = 100;
 
-// A second name of the file at `path` under the first free name of this process's own
-// beside `stem`: `name` is that name, or on failure the last one tried.
-bool second_new_name(const std::string& path, const FileInfo& old, const std::string& stem,
-                     const Rewrite& rewrite, std::string& name, std::string& reason) {
+// link_or_copy under the first free name of this process's own beside `stem`: `name` is
+// that name, or on failure the last one tried.
+bool link_or_copy_fresh(const std::string& path, const FileInfo& old, const std::string& stem,
+                        const Rewrite& rewrite, std::string& name, std::string& reason) {
     for (int n = 1; n <= kNewNames; ++n) {
         name = new_name(stem, n);
-        Made made;
-        if (second_name(path, old, name, rewrite, made, reason)) return true;
-        if (made != Made::not_created) return false;
+        Created made;
+        if (link_or_copy(path, old, name, rewrite, made, reason)) return true;
+        if (made != Created::not_created) return false;
     }
     return false;
 }
@@ -159,9 +159,9 @@ bool keep_under_own_name(const std::string& path, const FileInfo& old,
     const std::string stamped = stem + "." + now_stamp();
     for (int n = 1; n <= 100; ++n) {
         kept = stamped + (n > 1 ? "-" + std::to_string(n) : "") + ".bak";
-        Made made;
-        if (second_name(path, old, kept, nullptr, made, reason)) return true;
-        if (made != Made::not_created) return false;
+        Created made;
+        if (link_or_copy(path, old, kept, nullptr, made, reason)) return true;
+        if (made != Created::not_created) return false;
     }
     return false;
 }
@@ -194,10 +194,10 @@ unsigned long pid_of_new(const std::string& name, const std::string& base) {
 
 // New files of replacements that were killed: of no process alive, or of this one (a
 // process id comes round again), which has none open now.
-void remove_left_behind(const Place& p) {
-    for (const std::string& name : platform::names_in(p.folder)) {
+void remove_left_behind(const PathParts& p) {
+    for (const std::string& name : platform::list_folder(p.dir)) {
         const unsigned long pid = pid_of_new(name, p.base);
-        if (pid != 0 && (pid == platform::own_pid() || !platform::process_alive(pid))) remove_name(p.folder + "/" + name);
+        if (pid != 0 && (pid == platform::own_pid() || !platform::process_alive(pid))) unlink_file(p.dir + "/" + name);
     }
 }
 
@@ -212,7 +212,7 @@ bool fail(Replacement& r, const std::string& step, const std::string& reason) {
 
 // What stands at `path` may be replaced: a regular file this user may write, or none.
 bool may_replace(const std::string& path, const std::string& shown, FileInfo& old, Replacement& r) {
-    if (!platform::look_at(path, old)) return fail(r, "无法查看原文件" + shown, reason_of(errno));
+    if (!platform::stat_file(path, old)) return fail(r, "无法查看原文件" + shown, reason_of(errno));
     if (old.kind == platform::FileKind::absent) return true;
     if (old.kind != platform::FileKind::regular)
         return fail(r, "无法替换原文件" + shown, reason_not_regular(old.kind));
@@ -274,23 +274,23 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
     const std::string named = path;
     std::string target, reason;
     int error = 0;
-    const Place here = place_of(named);
+    const PathParts here = split_path(named);
     if (!platform::follow_links(named, target, error))
         return fail(r, "无法查看原文件" + here.base, reason_of(error));
-    const Place there = place_of(target);
+    const PathParts there = split_path(target);
     // The file as the user knows it: by its name here, or by its path where a link leads.
-    const std::string shown = there.folder == here.folder ? there.base : target;
+    const std::string shown = there.dir == here.dir ? there.base : target;
     const std::string bak = named + ".bak";
     FileInfo old;
     if (!may_replace(target, shown, old, r)) return false;
     if (old.kind != platform::FileKind::absent && r.keep == KeepOld::as_bak) {
         FileInfo at_bak;
-        if (!platform::look_at_name(bak, at_bak))
-            return fail(r, "无法保留原文件为" + place_of(bak).base, reason_of(errno));
+        if (!platform::lstat_file(bak, at_bak))
+            return fail(r, "无法保留原文件为" + split_path(bak).base, reason_of(errno));
         if (at_bak.kind == platform::FileKind::other)  // a link, a FIFO, a device: left alone
-            return fail(r, "无法保留原文件为" + place_of(bak).base, reason_not_regular(at_bak.kind));
+            return fail(r, "无法保留原文件为" + split_path(bak).base, reason_not_regular(at_bak.kind));
         if (at_bak.kind == platform::FileKind::folder)
-            return fail(r, "无法保留原文件为" + place_of(bak).base, reason_of(EISDIR));
+            return fail(r, "无法保留原文件为" + split_path(bak).base, reason_of(EISDIR));
     }
 
     // From here to the last rename, other replacements of the file wait; what stands
@@ -301,14 +301,14 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
     const LockHeld held{platform::take_lock(lock_name, r.lock_wait_ms, lock_kind, lock_why)};
     if (held.lock == nullptr) {
         const bool irregular = lock_kind == platform::FileKind::folder || lock_kind == platform::FileKind::other;
-        return fail(r, "无法锁定文件" + place_of(lock_name).base,
+        return fail(r, "无法锁定文件" + split_path(lock_name).base,
                     irregular                          ? reason_not_regular(lock_kind)
                     : lock_why.error == EWOULDBLOCK ? std::string("另一个程序正在导出，请稍后再试")
                     : lock_why.words.empty()           ? reason_of(lock_why.error)
                                                        : lock_why.words);
     }
     remove_left_behind(there);
-    if (here.folder != there.folder || here.base != there.base) remove_left_behind(here);
+    if (here.dir != there.dir || here.base != there.base) remove_left_behind(here);
     if (!may_replace(target, shown, old, r)) return false;
     const bool replacing = old.kind != platform::FileKind::absent;
     KeepOld keep = r.keep;
@@ -318,36 +318,36 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
     }
 
     std::string fresh;
-    Made made = Made::not_created;
-    for (int n = 1; n <= kNewNames && made == Made::not_created; ++n) {
+    Created made = Created::not_created;
+    for (int n = 1; n <= kNewNames && made == Created::not_created; ++n) {
         fresh = new_name(target, n);
         made = write_new(fresh, replacing ? &old : nullptr, true, write, error, &r.written);
-        if (made == Made::not_created && error != EEXIST) break;
+        if (made == Created::not_created && error != EEXIST) break;
     }
-    const std::string fresh_shown = place_of(fresh).base;
-    if (made == Made::not_created) return fail(r, "无法创建新文件" + fresh_shown, reason_of(error));
-    if (made == Made::not_written) return fail(r, "无法写入新文件" + fresh_shown, reason_of(error));
+    const std::string fresh_shown = split_path(fresh).base;
+    if (made == Created::not_created) return fail(r, "无法创建新文件" + fresh_shown, reason_of(error));
+    if (made == Created::not_written) return fail(r, "无法写入新文件" + fresh_shown, reason_of(error));
 
     // The old file gets its second name first, and takes the backup's name only once the
     // new file is in place: so a failed rename leaves the backup as it was.
     std::string scratch;
     if (replacing) {
         const bool saved = keep == KeepOld::as_bak
-                               ? second_new_name(target, old, bak, r.rewrite_kept, scratch, reason)
+                               ? link_or_copy_fresh(target, old, bak, r.rewrite_kept, scratch, reason)
                                : keep_under_own_name(target, old, named, r.kept, reason);
         if (!saved) {
-            remove_name(fresh);
-            return fail(r, "无法保留原文件为" + place_of(keep == KeepOld::as_bak ? bak : r.kept).base, reason);
+            unlink_file(fresh);
+            return fail(r, "无法保留原文件为" + split_path(keep == KeepOld::as_bak ? bak : r.kept).base, reason);
         }
     }
-    if (!move_into_place(fresh, target, reason)) {
-        remove_name(fresh);
-        remove_name(keep == KeepOld::as_bak ? scratch : r.kept);
+    if (!rename_file(fresh, target, reason)) {
+        unlink_file(fresh);
+        unlink_file(keep == KeepOld::as_bak ? scratch : r.kept);
         return fail(r, "无法替换原文件" + shown, reason);
     }
     if (replacing && keep == KeepOld::as_bak) {
         std::string refused;
-        if (move_into_place(scratch, bak, refused)) {
+        if (rename_file(scratch, bak, refused)) {
             r.kept = bak;
         } else if (keep_under_own_name(scratch, old, named, r.kept, reason)) {
             // The new file is in place: the old one is kept where no replacement takes it.
@@ -358,19 +358,19 @@ bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& wri
         }
         // A rename between two links of one file (the backup is that file already) does
         // nothing and leaves the scratch name behind.
-        if (r.kept != scratch) remove_name(scratch);
+        if (r.kept != scratch) unlink_file(scratch);
     }
     if (replacing && r.kept_mode != 0 && !r.kept.empty()) r.kept_mode_taken = platform::set_mode(r.kept, r.kept_mode);
-    platform::sync_folder(there.folder);
-    if (here.folder != there.folder) platform::sync_folder(here.folder);
+    platform::fsync_folder(there.dir);
+    if (here.dir != there.dir) platform::fsync_folder(here.dir);
     return true;
 }
 
-bool empty_file(FILE* f) { return platform::empty_file(f); }
+bool truncate_file(FILE* f) { return platform::truncate_file(f); }
 
 bool write_new_file(const std::string& name, const FileInfo* like,
                     const std::function<bool(FILE*)>& write, int& error) {
-    return write_new(name, like, true, write, error) == Made::ok;
+    return write_new(name, like, true, write, error) == Created::ok;
 }
 
 std::string date_stamp() { return now_stamp(); }

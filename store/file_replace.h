@@ -67,7 +67,7 @@ bool write_new_file(const std::string& name, const platform::FileInfo* like,
 std::string date_stamp();
 
 // Empties a file that `write` is writing, so that it starts again from the beginning.
-bool empty_file(FILE* f);
+bool truncate_file(FILE* f);
 
 // Why a call failed with this errno value: the common causes in Chinese, any other in
 // the system's own words.

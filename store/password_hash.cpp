@@ -6,7 +6,7 @@
 
 #include "platform/crypto_api.h"
 #include "store/archive_numbers.h"
-#include "store/pbkdf2.h"
+#include "store/password_token.h"
 
 namespace password_hash {
 namespace detail {
@@ -129,7 +129,7 @@ bool matches_token(const std::string& token, const std::string& typed) {
         if (platform::pbkdf2_sha256(typed, parsed.salt, sizeof parsed.salt, parsed.iterations,
                                     hash, sizeof hash)) {
             spent = parsed.iterations;
-            same = platform::same_bytes(hash, parsed.hash, sizeof hash);
+            same = platform::constant_time_equal(hash, parsed.hash, sizeof hash);
         }
     }
     if (!same && spent < detail::kIterations) spend(typed, detail::kIterations - spent);

@@ -55,10 +55,10 @@ Rescue write_rescue(Node* root) {
     if (root == nullptr || !register_dirty()) return Rescue{};
     const std::string archive = platform::save_path;
     platform::FileInfo old;
-    const bool like_old = platform::look_at(archive, old) && old.kind == platform::FileKind::regular;
+    const bool like_old = platform::stat_file(archive, old) && old.kind == platform::FileKind::regular;
     // This process's scratch name: one of a process with this id is a dead one's leftover.
     const std::string scratch = archive + "." + std::to_string(platform::own_pid()) + ".new";
-    platform::remove_name(scratch);
+    platform::unlink_file(scratch);
     int error = 0;
     if (!write_new_file(scratch, like_old ? &old : nullptr,
                         [root](FILE* f) { return write_archive(f, root); }, error))
@@ -78,19 +78,19 @@ Rescue write_rescue(Node* root) {
             break;
         }
     }
-    platform::remove_name(scratch);
-    platform::sync_folder(platform::data_dir);
+    platform::unlink_file(scratch);
+    platform::fsync_folder(platform::data_dir);
     return r;
 }
 
 RescueFiles find_rescue_files() {
     RescueFiles found;
     std::pair<std::string, int> newest;
-    for (const std::string& name : platform::names_in(platform::data_dir)) {
+    for (const std::string& name : platform::list_folder(platform::data_dir)) {
         std::pair<std::string, int> at;
         if (!rescue_name(name, at.first, at.second)) continue;
         platform::FileInfo info;
-        if (!platform::look_at_name(std::string(platform::data_dir) + "/" + name, info) ||
+        if (!platform::lstat_file(std::string(platform::data_dir) + "/" + name, info) ||
             info.kind != platform::FileKind::regular)
             continue;
         if (found.count++ == 0 || at > newest) {

@@ -1,6 +1,6 @@
 // The console calls over our own screen buffer.
 #include "platform/posix/console.h"
-#include "platform/way_out.h"
+#include "platform/shutdown_hook.h"
 
 #ifndef _WIN32
 #include <unistd.h>

@@ -23,7 +23,7 @@ bool pbkdf2_sha256(const std::string& password, const unsigned char* salt,
                              EVP_sha256(), static_cast<int>(out_len), out) == 1;
 }
 
-bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t len) {
+bool constant_time_equal(const unsigned char* a, const unsigned char* b, std::size_t len) {
     return CRYPTO_memcmp(a, b, len) == 0;
 }
 

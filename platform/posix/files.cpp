@@ -66,7 +66,7 @@ bool process_alive(unsigned long pid) { return kill(pid_t(pid), 0) == 0 || errno
 // No system gives process ids at or above Linux's highest limit of pid_max.
 bool could_be_pid(unsigned long n) { return n != 0 && n < 4194304; }
 
-bool look_at(const std::string& path, FileInfo& info) {
+bool stat_file(const std::string& path, FileInfo& info) {
     struct stat st;
     return answer(stat(path.c_str(), &st), st, info, true);
 }
@@ -78,7 +78,7 @@ FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
-        look_at(path, info);
+        stat_file(path, info);
         errno = e;
         return nullptr;
     }
@@ -96,12 +96,12 @@ FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
     return f;
 }
 
-bool look_at_name(const std::string& name, FileInfo& info) {
+bool lstat_file(const std::string& name, FileInfo& info) {
     struct stat st;
     return answer(lstat(name.c_str(), &st), st, info, true);
 }
 
-bool look_at(FILE* f, FileInfo& info) {
+bool fstat_file(FILE* f, FileInfo& info) {
     struct stat st;
     return answer(fstat(fileno(f), &st), st, info, false);
 }
@@ -130,7 +130,7 @@ bool follow_links(const std::string& path, std::string& target, int& error) {
     }
 }
 
-FILE* create_new(const std::string& name, const FileInfo* like, bool text) {
+FILE* create_exclusive(const std::string& name, const FileInfo* like, bool text) {
     // The set-id bits come with the owner, after it.
     const mode_t mode = like != nullptr ? mode_t(like->mode & 0777) : 0600;
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -139,20 +139,20 @@ FILE* create_new(const std::string& name, const FileInfo* like, bool text) {
     if (f == nullptr) {
         const int e = errno;
         close(fd);
-        remove_name(name);
+        unlink_file(name);
         errno = e;
     }
     return f;
 }
 
-bool sync_to_disk(FILE* f) { return fsync(fileno(f)) == 0; }
+bool fsync_file(FILE* f) { return fsync(fileno(f)) == 0; }
 
-bool empty_file(FILE* f) {
+bool truncate_file(FILE* f) {
     return std::fflush(f) == 0 && std::fseek(f, 0, SEEK_SET) == 0 && ftruncate(fileno(f), 0) == 0;
 }
 
 // So that the renames themselves survive a power cut.
-void sync_folder(const std::string& folder) {
+void fsync_folder(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     (void)fsync(fd);
@@ -169,7 +169,7 @@ bool hard_link(const std::string& from, const std::string& to) {
     return false;
 }
 
-bool move_into_place(const std::string& from, const std::string& to, Failure& why) {
+bool rename_file(const std::string& from, const std::string& to, Failure& why) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     why = Failure{errno, ""};
     return false;
@@ -198,7 +198,7 @@ HeldLock* take_lock(const std::string& name, int wait_ms, FileKind& kind, Failur
     if (fd < 0) {
         why = Failure{errno, ""};
         FileInfo there;
-        if (look_at_name(name, there) && is_irregular(there)) kind = there.kind;
+        if (lstat_file(name, there) && is_irregular(there)) kind = there.kind;
         return nullptr;
     }
     struct stat st;
@@ -227,9 +227,9 @@ void release_lock(HeldLock* lock) {
     delete lock;
 }
 
-void remove_name(const std::string& name) { unlink(name.c_str()); }
+void unlink_file(const std::string& name) { unlink(name.c_str()); }
 
-std::vector<std::string> names_in(const std::string& folder) {
+std::vector<std::string> list_folder(const std::string& folder) {
     std::vector<std::string> names;
     DIR* d = opendir(folder.c_str());
     if (d == nullptr) return names;

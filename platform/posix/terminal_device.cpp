@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/posix/terminal_signals.h"
-#include "platform/way_out.h"
+#include "platform/shutdown_hook.h"
 
 namespace platform {
 
@@ -104,15 +104,15 @@ void TerminalDevice::exit_process(int status) {
     std::exit(status);
 }
 
-void TerminalDevice::way_out(int status, const char* why) {
-    const std::string said = run_way_out_hook();
+void TerminalDevice::shut_down(int status, const char* why) {
+    const std::string said = run_shutdown_hook();
     restore();
     if (why != nullptr) std::fprintf(stderr, "card manager: %s\n", why);
     if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
     std::exit(status);
 }
 
-void TerminalDevice::input_gone() { way_out(3, "the terminal's input has ended"); }
+void TerminalDevice::input_gone() { shut_down(3, "the terminal's input has ended"); }
 
 std::unique_ptr<Device> make_terminal_device() {
     if (!isatty(0) || !isatty(1)) {

@@ -51,9 +51,9 @@ private:
     };
     // The life (terminal_device.cpp).
     [[noreturn]] void input_gone();
-    // Runs the way-out hook, gives the terminal back, says `why` (if any) and the hook's
+    // Runs the shutdown hook, gives the terminal back, says `why` (if any) and the hook's
     // line on standard error, and ends with `status`.
-    [[noreturn]] void way_out(int status, const char* why);
+    [[noreturn]] void shut_down(int status, const char* why);
 
     // The renderer (terminal_render.cpp).
     void draw_cell(int x, int y, const ConsoleState& c);

@@ -40,7 +40,7 @@ void TerminalDevice::handle_resize() {
 }
 
 bool TerminalDevice::pump(int timeout_ms) {
-    if (quit_signal()) way_out(128 + quit_signal(), nullptr);
+    if (quit_signal()) shut_down(128 + quit_signal(), nullptr);
     if (opt_.in_fd < 0 && timeout_ms < 0) input_gone();
     const int wake = wake_fd();
     struct pollfd fds[2];
@@ -68,7 +68,7 @@ bool TerminalDevice::pump(int timeout_ms) {
         }
         if (redraw) handle_resize();  // the terminal may have changed meanwhile; redraws it whole
     }
-    if (quit_signal()) way_out(128 + quit_signal(), nullptr);
+    if (quit_signal()) shut_down(128 + quit_signal(), nullptr);
     if (fds[0].revents & POLLNVAL) input_gone();
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         unsigned char buf[512];

@@ -14,7 +14,7 @@
 
 #include "platform/console_api.h"
 #include "platform/gbk.h"
-#include "platform/way_out.h"
+#include "platform/shutdown_hook.h"
 
 #undef SetConsoleCursorPosition  // ours calls the real one
 

@@ -30,7 +30,7 @@ bool pbkdf2_sha256(const std::string& password, const unsigned char* salt,
     return status >= 0;
 }
 
-bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t len) {
+bool constant_time_equal(const unsigned char* a, const unsigned char* b, std::size_t len) {
     // Constant time: every byte is looked at whatever the first difference.
     volatile unsigned char diff = 0;
     for (std::size_t i = 0; i < len; ++i) diff = diff | (a[i] ^ b[i]);

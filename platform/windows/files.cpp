@@ -78,7 +78,7 @@ void take(const struct _stat64& st, FileInfo& info) {
 
 }  // namespace
 
-bool look_at(const std::string& path, FileInfo& info) {
+bool stat_file(const std::string& path, FileInfo& info) {
     info = FileInfo{};
     struct _stat64 st;
     if (_stat64(path.c_str(), &st) != 0) return errno == ENOENT;
@@ -94,9 +94,9 @@ bool look_at(const std::string& path, FileInfo& info) {
 }
 
 // Links are left to the system, as everywhere on Windows.
-bool look_at_name(const std::string& name, FileInfo& info) { return look_at(name, info); }
+bool lstat_file(const std::string& name, FileInfo& info) { return stat_file(name, info); }
 
-bool look_at(FILE* f, FileInfo& info) {
+bool fstat_file(FILE* f, FileInfo& info) {
     info = FileInfo{};
     struct _stat64 st;
     if (_fstat64(_fileno(f), &st) != 0) return false;
@@ -112,7 +112,7 @@ FILE* open_to_read(const std::string& path, bool text, FileInfo& info) {
     const int fd = _open(path.c_str(), _O_RDONLY | _O_NOINHERIT | (text ? _O_TEXT : _O_BINARY));
     if (fd < 0) {
         const int e = errno;
-        look_at(path, info);
+        stat_file(path, info);
         errno = e;
         return nullptr;
     }
@@ -143,7 +143,7 @@ bool follow_links(const std::string& path, std::string& target, int&) {
 }
 
 // Writable, as a file replaced is: `like` adds nothing.
-FILE* create_new(const std::string& name, const FileInfo*, bool text) {
+FILE* create_exclusive(const std::string& name, const FileInfo*, bool text) {
     const int fd = _open(name.c_str(),
                          _O_WRONLY | _O_CREAT | _O_EXCL | (text ? _O_TEXT : _O_BINARY),
                          _S_IREAD | _S_IWRITE);
@@ -152,19 +152,19 @@ FILE* create_new(const std::string& name, const FileInfo*, bool text) {
     if (f == nullptr) {
         const int e = errno;
         _close(fd);
-        remove_name(name);
+        unlink_file(name);
         errno = e;
     }
     return f;
 }
 
-bool sync_to_disk(FILE* f) { return _commit(_fileno(f)) == 0; }
+bool fsync_file(FILE* f) { return _commit(_fileno(f)) == 0; }
 
-bool empty_file(FILE* f) {
+bool truncate_file(FILE* f) {
     return std::fflush(f) == 0 && std::fseek(f, 0, SEEK_SET) == 0 && _chsize(_fileno(f), 0) == 0;
 }
 
-void sync_folder(const std::string&) {}  // the moves are written through
+void fsync_folder(const std::string&) {}  // the moves are written through
 
 bool hard_link(const std::string& from, const std::string& to) {
     if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0) return true;
@@ -172,7 +172,7 @@ bool hard_link(const std::string& from, const std::string& to) {
     return false;
 }
 
-bool move_into_place(const std::string& from, const std::string& to, Failure& why) {
+bool rename_file(const std::string& from, const std::string& to, Failure& why) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     why = last_failure();
@@ -229,9 +229,9 @@ void release_lock(HeldLock* lock) {
     delete lock;
 }
 
-void remove_name(const std::string& name) { DeleteFileA(name.c_str()); }
+void unlink_file(const std::string& name) { DeleteFileA(name.c_str()); }
 
-std::vector<std::string> names_in(const std::string& folder) {
+std::vector<std::string> list_folder(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
     HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);

@@ -34,11 +34,11 @@ TEST(SameBytes, ADifferenceAnywhereIsSeen) {
         unsigned char a[40], b[40];
         for (size_t i = 0; i < sizeof a; ++i) a[i] = b[i] = static_cast<unsigned char>(i * 7 + 1);
         b[len] ^= 0xFF;  // past the end: not compared
-        EXPECT_TRUE(platform::same_bytes(a, b, len)) << len;
+        EXPECT_TRUE(platform::constant_time_equal(a, b, len)) << len;
         for (const size_t at : {size_t(0), len / 2, len - 1}) {
             for (const unsigned char bit : {0x01, 0x80}) {
                 b[at] ^= bit;
-                EXPECT_FALSE(platform::same_bytes(a, b, len)) << len << " at " << at;
+                EXPECT_FALSE(platform::constant_time_equal(a, b, len)) << len << " at " << at;
                 b[at] ^= bit;
             }
         }

@@ -28,7 +28,7 @@
 #include "platform/posix/gbk_text.h"
 #include "platform/posix/terminal_device.h"
 #include "screens/scene.h"
-#include "platform/way_out.h"
+#include "platform/shutdown_hook.h"
 #include "store/DRAVO.h"
 #include "support/cards.h"
 #include "support/console_test.h"
@@ -523,7 +523,7 @@ struct Pty {
 };
 
 // In a child: a device owning a pseudo-terminal as its input, with a register holding a
-// card never written and the program's way-out hook; `gone` takes the terminal away,
+// card never written and the program's shutdown hook; `gone` takes the terminal away,
 // and the next wait must end the program with the rescue written. SIGALRM ends a
 // device that spins instead.
 [[noreturn]] void end_when_the_terminal_goes(const std::function<void(Pty&)>& gone) {
@@ -531,7 +531,7 @@ struct Pty {
     Pty pty;
     root = test::make_sentinel();
     test::add_card(root, "Li", 20200001, 42);
-    platform::on_way_out(rescue_at_way_out);
+    platform::set_shutdown_hook(rescue_at_shutdown);
     platform::TerminalDevice::Options o = owning(std::tmpfile(), pty.in, "xterm-256color");
     o.in_fd = pty.slave;
     platform::TerminalDevice device(o);
@@ -555,7 +555,7 @@ TEST_F(Terminal, TheTerminalGoneEndsTheWaitAndWritesTheRescue) {
         test::ScratchDir dir;
         EXPECT_EXIT(end_when_the_terminal_goes(c.gone), ::testing::ExitedWithCode(3),
                     "the terminal's input has ended");
-        const std::vector<std::string> names = test::names_in("data");
+        const std::vector<std::string> names = test::list_folder("data");
         ASSERT_EQ(names.size(), 1u);
         EXPECT_NE(names[0].find(".rescue"), std::string::npos) << names[0];
         EXPECT_NE(test::read_file("data/" + names[0]).find("42.000000"), std::string::npos);

@@ -12,7 +12,7 @@
 
 #include "machine_fixture.h"
 #include "platform/console_api.h"
-#include "platform/way_out.h"
+#include "platform/shutdown_hook.h"
 #include "support/archive_reset.h"
 #include "store/register_dirty.h"
 
@@ -34,7 +34,7 @@ int sign_out_reads(const test::ScriptedDevice& dev) {
 
 std::vector<std::string> rescue_files() {
     std::vector<std::string> names;
-    for (const std::string& n : test::names_in("data"))
+    for (const std::string& n : test::list_folder("data"))
         if (n.find(".rescue") != std::string::npos) names.push_back(n);
     return names;
 }
@@ -45,7 +45,7 @@ protected:
         test::forget_archive();
         mark_register_clean();
     }
-    ~WayOut() override { platform::on_way_out(nullptr); }
+    ~WayOut() override { platform::set_shutdown_hook(nullptr); }
 };
 
 // In a form, the active box lets go as for a click on "退出"; "按错了" gives the scene
@@ -153,10 +153,10 @@ void expect_console_given_back() {
 
 TEST_F(WayOut, TheHookWritesTheRescueThenGivesTheConsoleBack) {
     ScratchDir dir;
-    EXPECT_EQ(rescue_at_way_out(), "");  // nothing new: no file, no line
+    EXPECT_EQ(rescue_at_shutdown(), "");  // nothing new: no file, no line
     EXPECT_TRUE(rescue_files().empty());
     card(20200001, {42});
-    const std::string said = rescue_at_way_out();
+    const std::string said = rescue_at_shutdown();
     const std::vector<std::string> files = rescue_files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(said.find(files[0]), std::string::npos) << said;
@@ -187,7 +187,7 @@ TEST_F(WayOut, TheControlHandlerTakesCtrlCAndCtrlBreakAsTheInterrupt) {
     }
     EXPECT_EQ(node->card.get_money(), 100);
     EXPECT_FALSE(register_dirty());
-    EXPECT_TRUE(test::names_in("data").empty());
+    EXPECT_TRUE(test::list_folder("data").empty());
 }
 
 // The system calls the handler on a thread of its own. While the main thread is inside an
@@ -195,7 +195,7 @@ TEST_F(WayOut, TheControlHandlerTakesCtrlCAndCtrlBreakAsTheInterrupt) {
 // for a person, the handler writes the rescue at once and gives the console back.
 TEST_F(WayOut, TheControlHandlerOnACloseWritesTheRescueOnlyWhileTheMainThreadWaits) {
     ScratchDir dir;
-    platform::on_way_out(rescue_at_way_out);
+    platform::set_shutdown_hook(rescue_at_shutdown);
     card(20200001, {42});
     const auto close_on_its_thread = [] {
         bool answer = true;

@@ -72,7 +72,7 @@ std::string unreadable_after(int count, const std::string& reason) {
            "\n" + kKeptOnExport;
 }
 
-std::vector<std::string> data_folder() { return test::names_in("data"); }
+std::vector<std::string> data_folder() { return test::list_folder("data"); }
 
 // The archive record of one card, in the plain token format, as a reference.
 std::string plain_record(Node* n) {

@@ -60,7 +60,7 @@ bool rewrite_with(const std::string& bytes, std::string& why) {
     return replace_file_safely(
         kFile,
         [&bytes](FILE* f) {
-            return std::fputs("draft", f) >= 0 && empty_file(f) &&
+            return std::fputs("draft", f) >= 0 && truncate_file(f) &&
                    std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
         },
         KeepOld::as_bak, kept, why);
@@ -71,7 +71,7 @@ mode_t mode_of(const char* path) {
     return stat(path, &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
-std::vector<std::string> data_folder() { return test::names_in("data"); }
+std::vector<std::string> data_folder() { return test::list_folder("data"); }
 
 std::string new_file_of(pid_t pid) { return std::string(kFile) + "." + std::to_string(pid) + ".new"; }
 
@@ -430,7 +430,7 @@ TEST(FileReplace, ALinkedArchiveStaysLinkedAndItsFileIsReplaced) {
             EXPECT_EQ(read_file("synced/archive.txt"), "new\n");
             for (const auto& [name, to] : sh.links)
                 EXPECT_TRUE(std::filesystem::is_symlink(name)) << name;
-            EXPECT_EQ(test::names_in("synced"), (std::vector<std::string>{"archive.txt", "archive.txt.lock"}));
+            EXPECT_EQ(test::list_folder("synced"), (std::vector<std::string>{"archive.txt", "archive.txt.lock"}));
             std::vector<std::string> in_data = {"save.txt"};
             if (sh.links.size() > 1) in_data.insert(in_data.begin(), "hop");
             if (sh.old_there) {
@@ -537,7 +537,7 @@ TEST(FileReplace, OnlyARegularFileIsReplacedAndAnythingElseStaysAsItWas) {
             if (at_bak) write_file(kFile, "old\n");
             ASSERT_TRUE(o.make(at));
             const std::filesystem::file_type before = std::filesystem::status(at).type();
-            const std::vector<std::string> data = data_folder(), here = test::names_in(".");
+            const std::vector<std::string> data = data_folder(), here = test::list_folder(".");
             std::string kept, why;
             EXPECT_FALSE(replace_file_safely(
                 kFile, [](FILE* f) { return std::fputs("new\n", f) >= 0; }, KeepOld::as_bak,
@@ -553,7 +553,7 @@ TEST(FileReplace, OnlyARegularFileIsReplacedAndAnythingElseStaysAsItWas) {
                           reason + u8"）");
             EXPECT_EQ(std::filesystem::status(at).type(), before);
             EXPECT_EQ(data_folder(), data);
-            EXPECT_EQ(test::names_in("."), here);
+            EXPECT_EQ(test::list_folder("."), here);
             if (at_bak) {
                 EXPECT_EQ(read_file(kFile), "old\n");
             }

@@ -7,7 +7,7 @@
 #include "failing_calls.h"
 #include "platform/crypto_api.h"
 #include "store/password_hash.h"
-#include "store/pbkdf2.h"
+#include "store/password_token.h"
 #include "support/cards.h"
 
 using test::token_for;

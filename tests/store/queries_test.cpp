@@ -9,7 +9,7 @@
 #include "console/win32-API.h"
 #include "files_fixture.h"
 #include "store/password_hash.h"
-#include "store/pbkdf2.h"
+#include "store/password_token.h"
 #include "support/console_test.h"
 
 using namespace files_test;

@@ -41,7 +41,7 @@ std::map<std::string, std::string> data_files() {
 
 std::vector<std::string> rescue_names() {
     std::vector<std::string> names;
-    for (const std::string& n : test::names_in("data"))
+    for (const std::string& n : test::list_folder("data"))
         if (n.size() > 7 && n.compare(n.size() - 7, 7, ".rescue") == 0) names.push_back(n);
     return names;
 }
@@ -124,7 +124,7 @@ TEST_F(RescueFile, ANonEmptyRegisterNeverWrittenIsRescuedAnEmptyOneIsNot) {
     add_card(root_, "Li", 20200001, 12.5);
     const Rescue r = write_rescue(root_);
     ASSERT_EQ(r.outcome, Rescue::Outcome::written) << r.why;
-    EXPECT_EQ(test::names_in("data").size(), 1u) << "no scratch file left beside it";
+    EXPECT_EQ(test::list_folder("data").size(), 1u) << "no scratch file left beside it";
 }
 
 // A name taken, whoever took it, is passed over; nothing that stands there changes.
@@ -226,7 +226,7 @@ TEST_F(RescueFile, TheNewestOfTheRescueFilesAndTheirCount) {
     const RescueFiles found = find_rescue_files();
     EXPECT_EQ(found.count, 4);
     EXPECT_EQ(found.newest, std::string(platform::save_path) + ".20240101-120000-10.rescue");
-    EXPECT_EQ(test::names_in("data").size(), 10u) << "nothing removed";
+    EXPECT_EQ(test::list_folder("data").size(), 10u) << "nothing removed";
 }
 
 }  // namespace

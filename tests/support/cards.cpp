@@ -4,7 +4,7 @@
 
 #include "platform/crypto_api.h"
 #include "store/DRAVO.h"
-#include "store/pbkdf2.h"
+#include "store/password_token.h"
 
 namespace test {
 

@@ -69,7 +69,7 @@ void write_text_file(const std::string& path, const std::string& text) {
     out << text;
 }
 
-std::vector<std::string> names_in(const std::string& folder) {
+std::vector<std::string> list_folder(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder))
         names.push_back(e.path().filename().string());
@@ -80,7 +80,7 @@ std::vector<std::string> names_in(const std::string& folder) {
 std::vector<std::string> kept_archives() {
     static const std::regex own_name(R"(save\.txt\.\d{8}-\d{6}(-\d+)?\.bak)");
     std::vector<std::string> kept;
-    for (const std::string& n : names_in("data"))
+    for (const std::string& n : list_folder("data"))
         if (std::regex_match(n, own_name)) kept.push_back(n);
     return kept;
 }

@@ -36,7 +36,7 @@ void write_file(const std::string& path, const std::string& bytes);
 // Replaces the file with these lines as the program writes them: CR LF on Windows.
 void write_text_file(const std::string& path, const std::string& text);
 // The names in a folder, sorted.
-std::vector<std::string> names_in(const std::string& folder);
+std::vector<std::string> list_folder(const std::string& folder);
 // The names in data/ of archives that exports kept under a name of their own
 // ("save.txt.<yyyymmdd>-<hhmmss>.bak", or with "-2"... before ".bak"), sorted.
 std::vector<std::string> kept_archives();

@@ -1,5 +1,5 @@
 // The signals are the terminal device's: nothing waits here for a control handler.
-#include "platform/way_out.h"
+#include "platform/shutdown_hook.h"
 
 namespace platform {
 

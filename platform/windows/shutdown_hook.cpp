@@ -1,5 +1,5 @@
 // The console control handler. Ctrl+C and Ctrl+Break become the interrupt among the
-// console's input; a close runs the way-out hook on the handler's thread, but only while
+// console's input; a close runs the shutdown hook on the handler's thread, but only while
 // the main thread waits for a person: the main thread holds `busy` at every other moment.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/way_out.h"
+#include "platform/shutdown_hook.h"
 
 namespace platform {
 
@@ -49,7 +49,7 @@ bool console_control(unsigned long event) {
         case CTRL_CLOSE_EVENT: {
             const DWORD got = busy != nullptr ? WaitForSingleObject(busy, kCloseWaitMs) : WAIT_OBJECT_0;
             if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
-                const std::string said = run_way_out_hook();
+                const std::string said = run_shutdown_hook();
                 if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
             }
             return false;  // the system's own handler ends the process

@@ -1,6 +1,6 @@
 // The pieces behind the password token, open to the tests.
-#ifndef STORE_PBKDF2_H
-#define STORE_PBKDF2_H
+#ifndef STORE_PASSWORD_TOKEN_H
+#define STORE_PASSWORD_TOKEN_H
 
 #include <cstddef>
 #include <cstdint>
