@@ -67,9 +67,10 @@ bool fstat_file(FILE* f, FileInfo& info);
 // access(W_OK): whether this user may write the file at `path`.
 bool may_write(const std::string& path);
 
-// The file that `path` leads to through any symbolic links, there or not. False when a
-// link cannot be read or a look fails; `error` is its errno value, and a chain that does
-// not end gives ELOOP. Where the system leaves links to itself, `target` is `path`.
+// The path that `path` leads to through its symbolic links (lstat and readlink at each
+// hop), there or not. False when a readlink, or an lstat but for ENOENT, fails; `error`
+// is its errno value, and a chain that does not end gives ELOOP. Where the system leaves
+// links to itself, `target` is `path`.
 bool follow_links(const std::string& path, std::string& target, int& error);
 
 // Creates `name` with O_CREAT|O_EXCL (so never through a symbolic link), in text or
