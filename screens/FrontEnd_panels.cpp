@@ -127,23 +127,27 @@ void window_show_num(int num) { line("共 ", num, "条查询记录"); }
 const char kKeptOnExport[] =
     "现在导出存档将只写入已导入的同学，原存档会另存为带导出日期和时间的.bak文件";
 
+namespace {
+
+// How many students a load that did not end well took.
+std::string loaded_text(int count) {
+    return count == 0 ? std::string("没有导入任何同学！") : "只导入了前" + std::to_string(count) + "位同学！";
+}
+
+}  // namespace
+
 void window_failed_import_save(int count, LoadStop why) {
-    const std::string loaded = count == 0 ? std::string("没有导入任何同学！")
-                                          : "只导入了前" + std::to_string(count) + "位同学！";
     const std::string where = "存档在第" + std::to_string(count + 1) + "位同学处中断";
     const std::string text =
         why == LoadStop::changed
             ? "存档在读取时被改动，导入的" + std::to_string(count) + "位同学可能新旧混杂！"
-            : where + (why == LoadStop::too_long ? "（数据过长），" : "，") + loaded;
+            : where + (why == LoadStop::too_long ? "（数据过长），" : "，") + loaded_text(count);
     MessageBoxA(nullptr, (text + "\n" + kKeptOnExport).c_str(), "存档损坏", MB_OK);
 }
 
 void window_failed_read_save(int count, const std::string& reason) {
     const std::string text =
-        "存档无法读取（" + screen_text(reason) + "），" +
-        (count == 0 ? std::string("没有导入任何同学！")
-                    : "只导入了前" + std::to_string(count) + "位同学！") +
-        "\n" + kKeptOnExport;
+        "存档无法读取（" + screen_text(reason) + "），" + loaded_text(count) + "\n" + kKeptOnExport;
     MessageBoxA(nullptr, text.c_str(), "存档无法读取", MB_OK);
 }
 

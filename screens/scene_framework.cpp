@@ -45,9 +45,15 @@ Choice exit_confirmation(const Button& close) {
 
 namespace {
 
-bool is_left_press(const INPUT_RECORD& record) {
-    return record.EventType == MOUSE_EVENT &&
-           record.Event.MouseEvent.dwButtonState == FROM_LEFT_1ST_BUTTON_PRESSED;
+// Whether the record just read is a left press; then click_position holds the whole
+// click, its release read too.
+bool whole_click() {
+    if (inRec.EventType != MOUSE_EVENT ||
+        inRec.Event.MouseEvent.dwButtonState != FROM_LEFT_1ST_BUTTON_PRESSED)
+        return false;
+    click_position.pressCoord = inRec.Event.MouseEvent.dwMousePosition;
+    click_position.releaseCoord = release();
+    return true;
 }
 
 // The choice that a whole click, or an interrupt, hits.
@@ -59,9 +65,7 @@ const Choice* next_hit(const std::vector<Choice>& choices) {
                 if (choice.on_interrupt) return &choice;
             continue;
         }
-        if (!is_left_press(inRec)) continue;
-        click_position.pressCoord = inRec.Event.MouseEvent.dwMousePosition;
-        click_position.releaseCoord = release();
+        if (!whole_click()) continue;
         for (const Choice& choice : choices)
             if (choice.button->click_on_button(click_position)) return &choice;
     }
@@ -102,9 +106,7 @@ void form_scene(const Form& form) {
             textBoxPtr = nullptr;
             scene_sign_out();
             redraw(form.layout);
-        } else if (is_left_press(inRec)) {
-            click_position.pressCoord = inRec.Event.MouseEvent.dwMousePosition;
-            click_position.releaseCoord = release();
+        } else if (whole_click()) {
             if (textBoxPtr != nullptr && !textBoxPtr->click_on_Textbox(click_position)) {
                 textBoxPtr->print();
                 textBoxPtr = nullptr;

@@ -372,7 +372,7 @@ bool output(Node* root) {
     } else if (r.keep == KeepOld::under_own_name && !r.kept.empty()) {
         told.because = memory.state == ArchiveState::nothing ? KeptBecause::not_loaded
                                                               : KeptBecause::loaded_in_part;
-        told.note.clear_passwords = r.kept_mode != 0 && !r.kept.empty();
+        told.note.clear_passwords = r.kept_mode != 0;
         told.note.owner_only = r.kept_mode_taken;
     } else if (!r.bak_refused.empty()) {
         told.because = KeptBecause::bak_refused;
@@ -392,13 +392,13 @@ const ExportOutcome& last_export() { return export_outcome; }
 
 ArchiveMemory& archive_memory() { return memory; }
 
-// The cards before a spoiled one are loaded, and the outcome says where the archive
-// stopped, or why it could not be read, for the user to be told, so that no export
-// drops the rest unawares.
-// What the load adds, and the hashing of the archive's plain passwords, the archive on
-// disk holds: only a register changed before the load stays dirty.
 void input(Node* root) { input(root, nullptr); }
 
+// The cards before a spoiled one are loaded, and the outcome says where the archive
+// stopped, or why it could not be read, for the user to be told, so that no export
+// drops the rest unawares. What the load adds, and the hashing of the archive's plain
+// passwords, the archive on disk holds: only a register changed before the load stays
+// dirty.
 void input(Node* root, const PasswordProgress& progress) {
     memory.forget();
     load_outcome = LoadOutcome();

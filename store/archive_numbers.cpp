@@ -246,6 +246,10 @@ bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out, 
     return integer_token(p, n, lo, hi, out, sign);
 }
 
+bool parse_count(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out) {
+    return n > 0 && p[0] != '0' && parse_int64(p, n, lo, hi, out, Sign::none);
+}
+
 bool parse_int(const char* p, size_t n, int& out) {
     int64_t v;
     if (!parse_int64(p, n, INT32_MIN, INT32_MAX, v)) return false;

@@ -22,6 +22,9 @@ enum class Sign { allowed, none };
 // [lo, hi].
 bool parse_int64(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out,
                  Sign sign = Sign::allowed);
+// A count as this program writes one: digits alone, with no sign and no leading zero,
+// so that each count has one spelling; within [lo, hi], where lo is at least 1.
+bool parse_count(const char* p, size_t n, int64_t lo, int64_t hi, int64_t& out);
 // The archive's int fields: the whole 32-bit range, sign allowed.
 bool parse_int(const char* p, size_t n, int& out);
 // An amount is a finite decimal (sign, digits, at most one point): no exponent, hex,

@@ -1,5 +1,6 @@
 #include "store/file_replace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_api.h"
+#include "store/archive_numbers.h"
 
 // A process's new files beside the file replaced are "<file>.<pid>.new" (the
 // replacement) and "<file>.bak.<pid>.new" (the backup on its way to "<file>.bak"):
@@ -175,19 +177,15 @@ unsigned long pid_of_new(const std::string& name, const std::string& base) {
         if (name.size() <= before.size() + tail || name.compare(0, before.size(), before) != 0 ||
             name.compare(name.size() - tail, tail, kNew) != 0)
             continue;
-        std::string digits = name.substr(before.size(), name.size() - before.size() - tail);
-        const size_t dash = digits.find('-');
-        if (dash != std::string::npos) {
-            const std::string nth = digits.substr(dash + 1);
-            if (nth.empty() || nth.size() > 3 || nth.find_first_not_of("0123456789") != std::string::npos ||
-                std::to_string(std::stoi(nth)) != nth || std::stoi(nth) < 2)
-                continue;
-            digits.resize(dash);
-        }
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        const std::string digits = name.substr(before.size(), name.size() - before.size() - tail);
+        const size_t dash = std::min(digits.find('-'), digits.size());
+        int64_t pid, nth;
+        if (dash < digits.size() &&
+            !archive_numbers::parse_count(digits.data() + dash + 1, digits.size() - dash - 1, 2, 999, nth))
             continue;
-        const unsigned long pid = std::stoul(digits);
-        if (std::to_string(pid) == digits && platform::could_be_pid(pid)) return pid;
+        if (archive_numbers::parse_count(digits.data(), dash, 1, 999999999, pid) &&
+            platform::could_be_pid(static_cast<unsigned long>(pid)))
+            return static_cast<unsigned long>(pid);
     }
     return 0;
 }
@@ -201,11 +199,16 @@ void remove_left_behind(const PathParts& p) {
     }
 }
 
-// A replacement that failed at `step` for `reason`: it kept nothing.
-bool fail(Replacement& r, const std::string& step, const std::string& reason) {
+// What a replacement tells, before it has kept anything.
+void clear_outcome(Replacement& r) {
     r.kept.clear();
     r.changed = false;
     r.bak_refused.clear();
+}
+
+// A replacement that failed at `step` for `reason`: it kept nothing.
+bool fail(Replacement& r, const std::string& step, const std::string& reason) {
+    clear_outcome(r);
     r.why = step + "（" + reason + "）";
     return false;
 }
@@ -268,9 +271,7 @@ std::string reason_not_regular(platform::FileKind kind) {
 
 bool replace_file_safely(const char* path, const std::function<bool(FILE*)>& write,
                          Replacement& r) {
-    r.kept.clear();
-    r.changed = false;
-    r.bak_refused.clear();
+    clear_outcome(r);
     const std::string named = path;
     std::string target, reason;
     int error = 0;

@@ -71,11 +71,8 @@ static bool parse(const std::string& token, Parsed& parsed) {
     if (at == 0) return false;
     std::size_t dollar = token.find('$', at);
     if (dollar == std::string::npos) return false;
-    // The count has no leading zero, so each count has one spelling.
-    if (token[at] == '0') return false;
     int64_t iterations = 0;
-    if (!archive_numbers::parse_int64(token.data() + at, dollar - at, 1, kMaxIterations,
-                                      iterations, archive_numbers::Sign::none))
+    if (!archive_numbers::parse_count(token.data() + at, dollar - at, 1, kMaxIterations, iterations))
         return false;
     at = dollar + 1;
     dollar = token.find('$', at);

@@ -7,6 +7,7 @@
 #include "platform/console_api.h"
 #include "platform/file_api.h"
 #include "store/DRAVO.h"
+#include "store/archive_numbers.h"
 #include "store/file_replace.h"
 #include "store/register_dirty.h"
 
@@ -34,10 +35,10 @@ bool rescue_name(const std::string& name, std::string& stamp, int& n) {
     const std::string rest = name.substr(before.size() + stamp_size, name.size() - before.size() - stamp_size - tail);
     n = 1;
     if (rest.empty()) return true;
-    if (rest.size() < 2 || rest.size() > 4 || rest[0] != '-' || rest[1] == '0' ||
-        rest.find_first_not_of("0123456789", 1) != std::string::npos)
+    int64_t nth;
+    if (rest[0] != '-' || !archive_numbers::parse_count(rest.data() + 1, rest.size() - 1, 1, 999, nth))
         return false;
-    n = std::stoi(rest.substr(1));
+    n = int(nth);
     return true;
 }
 
